@@ -122,6 +122,8 @@ test('scripting dictionaries', async (t) => {
       ['safari.windows[0].index()', 'index'],
       ['safari.windows[0].close()', 'close'],
       ['safari.windows.name()', 'name'],
+      ['chrome.windows.activeTabIndex()', 'activeTabIndex'],
+      ['chrome.windows[0].tabs.title()', 'title'],
       ['safari.windows.byId(1021)', 'byId'],
       ['safari.quit()', 'quit'],
       ['safari.windows[0].tabs[0].url = "https://x.example/"', 'url'],
