@@ -241,9 +241,10 @@ QStringList tokens(const QString& text)
 
 QStringList usableTitleTokens(const SavedLink& link)
 {
-    if (LinkTitle::isGeneric(link.title))
+    const QString cleaned = LinkTitle::clean(link.title);
+    if (LinkTitle::isGeneric(cleaned)) // the same answer as for the title itself
         return {};
-    const QString title = LinkSearch::folded(LinkTitle::clean(link.title));
+    const QString title = LinkSearch::folded(cleaned);
     const QString site = siteOf(link);
     if (title == site || title.startsWith(site + QStringLiteral(" \u00B7")))
         return {};
@@ -434,6 +435,8 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
 Index::Index(const QList<SavedLink>& examples) : d(std::make_unique<Data>())
 {
     QSet<QString> pages;
+    pages.reserve(examples.size());
+    d->examples.reserve(examples.size());
     for (const SavedLink& example : examples) {
         const QString identity = Library::identity(example.url);
         if (pages.contains(identity))
