@@ -22,6 +22,7 @@ namespace {
 
 constexpr double unixOffsetMs = double(ReferenceTime::unixOffsetSeconds) * 1000.0;
 constexpr double dayMs = 86400000.0;
+constexpr double maximumMs = 1.0e15; // about 31,000 years either side of 1970
 
 QString toQString(const icu::UnicodeString& text)
 {
@@ -101,6 +102,8 @@ public:
 
     qint64 dayNumber(UDate t)
     {
+        // Far outside any real date (or not a number): kept to a range the arithmetic handles.
+        t = std::isfinite(t) ? std::clamp(t, -maximumMs, maximumMs) : 0.0;
         if (!(t >= m_from && t < m_to))
             loadOffset(t);
         return qint64(std::floor((t + m_offset) / dayMs));

@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -153,6 +154,18 @@ private Q_SLOTS:
         QCOMPARE(days[0].label(), QStringLiteral("Today"));
         // 01:00 at UTC-2 is the first moment of that day.
         QCOMPARE(days[0].id(), QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC));
+    }
+
+    void impossibleDatesStillGroup()
+    {
+        SavedLink notANumber = linkAt(at("2026-01-05T12:00:00"), "nan");
+        notANumber.createdAt = std::numeric_limits<double>::quiet_NaN();
+        SavedLink far = linkAt(at("2026-01-05T12:00:00"), "far");
+        far.createdAt = 1e300;
+        const QList<LinkDay> days = LinkDay::group({notANumber, far}, at("2026-01-10T12:00:00"), berlin, english);
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(titles(days[0]), QStringList{"far"});
+        QCOMPARE(titles(days[1]), QStringList{"nan"});
     }
 
     void headingsFollowTheLocale()
