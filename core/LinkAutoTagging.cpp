@@ -443,7 +443,7 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
         for (int key : example.distinctKeys)
             ++entry.pairCounts[key];
     }
-    examples.append(example);
+    examples.append(std::move(example));
 }
 
 Index::Index(const QList<SavedLink>& examples) : d(std::make_unique<Data>())
