@@ -12,14 +12,6 @@
 namespace {
 const char* kItemsVariable = "TUCKERY_TEST_CLIPBOARD_ITEMS";
 const char* kModeVariable = "TUCKERY_TEST_CLIPBOARD_MODE";
-
-std::optional<QString> simpleLink(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QStringLiteral("https://")) && !trimmed.contains(QLatin1Char(' ')))
-        return trimmed;
-    return std::nullopt;
-}
 } // namespace
 
 // The clipboard monitor on the real X11 clipboard, with the content offered by another
@@ -95,7 +87,7 @@ private Q_SLOTS:
     void seesLinksCopiedInAnotherApplication()
     {
         QVERIFY(offer({{QStringLiteral("text/plain"), "https://already.example/"}}));
-        ClipboardMonitor monitor(simpleLink);
+        ClipboardMonitor monitor;
         QStringList offered;
         monitor.onLink = [&](const QString& url) { offered << url; };
         QTest::qWait(300);
