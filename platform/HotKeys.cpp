@@ -39,6 +39,10 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
         quint16 mask;
     };
     QHash<Reference, Grab> grabs;
+    // The last release of a grabbed key: X11 auto-repeat sends a release and a press with the
+    // same time stamp, and a held combination fires once, like a single press.
+    xcb_keycode_t lastReleaseCode = 0;
+    xcb_timestamp_t lastReleaseTime = 0;
 
     X11Grabs(HotKeys* owner, xcb_connection_t* connection) : owner(owner), connection(connection)
     {
@@ -160,8 +164,12 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
         const quint16 state = key->state & relevantMask;
         for (const Grab& grab : std::as_const(grabs)) {
             if (grab.mask == state && grab.keycodes.contains(key->detail)) {
-                if (type == XCB_KEY_PRESS)
+                if (type == XCB_KEY_RELEASE) {
+                    lastReleaseCode = key->detail;
+                    lastReleaseTime = key->time;
+                } else if (!(key->detail == lastReleaseCode && key->time == lastReleaseTime)) {
                     deliverLater(key->detail, state);
+                }
                 return true; // ours: Qt has no window for it
             }
         }
