@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 #ifdef TUCKERY_HAVE_XCB
@@ -202,9 +203,45 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
 HotKeys& HotKeys::application()
 {
     static QPointer<HotKeys> instance;
-    if (!instance)
+    if (!instance) {
         instance = new HotKeys(QCoreApplication::instance());
+        instance->watchApplicationKeys();
+    }
     return *instance;
+}
+
+void HotKeys::watchApplicationKeys()
+{
+    if (m_x11 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool HotKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const KeyPress key = VirtualKeys::keyPress(*keyEvent);
+    const quint32 mask = CaptureShortcut::carbonModifiers(key.modifierFlags);
+    for (const Entry& entry : std::as_const(m_registered)) {
+        if (entry.keyCode != key.keyCode || entry.modifiers != mask)
+            continue;
+        if (type == QEvent::ShortcutOverride) {
+            event->accept(); // no menu or window shortcut takes it first
+        } else if (!keyEvent->isAutoRepeat()) {
+            const quint32 keyCode = key.keyCode;
+            QPointer<HotKeys> self(this);
+            QMetaObject::invokeMethod(this, [self, keyCode, mask] {
+                if (self)
+                    self->press(keyCode, mask);
+            }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 HotKeys::HotKeys(QObject* parent) : QObject(parent)
