@@ -232,6 +232,15 @@ QString folded(const QString& text)
     return result;
 }
 
+void PairSet::add(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const quint32 pair = (quint32(text[i - 1].unicode()) << 16) | text[i].unicode();
+        const quint32 slot = (pair * 0x9E3779B1u) >> 23; // 9 bits
+        bits[slot >> 6] |= quint64(1) << (slot & 63);
+    }
+}
+
 PreparedQuery::PreparedQuery(const QString& query)
     : m_folded(LinkSearch::folded(TextRules::trimmed(query)))
 {
@@ -246,6 +255,9 @@ PreparedQuery::PreparedQuery(const QString& query)
         }
         if (space && start >= 0) {
             m_terms.append(m_folded.mid(start, i - start));
+            // A tag term ("#name") needs the pairs of the name, found among the tags.
+            const QStringView term = m_terms.back();
+            m_requiredPairs.add(term.startsWith(u'#') ? term.sliced(1) : term);
             start = -1;
         } else if (!space && start < 0) {
             start = i;
@@ -283,6 +295,7 @@ FoldedRecord::FoldedRecord(const QString& title, const QString& url, const QStri
     m_noteEnd = quint32(m_text.size());
     m_text += QChar(kSeparator);
     m_text += foldedExtra;
+    m_pairs.add(m_text);
 }
 
 QStringView FoldedRecord::title() const
@@ -380,21 +393,25 @@ std::optional<int> FoldedRecord::score(const PreparedQuery& query, bool useExtra
 {
     if (query.isBlank())
         return 0;
-    const QStringView whole = query.folded();
-    const QStringView titleText = title();
+    // Every term that matches lies within one field (a tag term within the tags), so its
+    // pairs are pairs of this record's text.
+    if (!m_pairs.containsAll(query.requiredPairs()))
+        return std::nullopt;
     int total = 0;
-    if (titleText == whole)
-        total = 100;
-    else if (titleText.startsWith(whole))
-        total = 45;
-    else if (containsText(titleText, whole))
-        total = 25;
     for (const QString& term : query.terms()) {
         const int points = pointsForTerm(term, useExtra);
         if (points == 0)
             return std::nullopt;
         total += points;
     }
+    const QStringView whole = query.folded();
+    const QStringView titleText = title();
+    if (titleText == whole)
+        total += 100;
+    else if (titleText.startsWith(whole))
+        total += 45;
+    else if (containsText(titleText, whole))
+        total += 25;
     return total;
 }
 

@@ -4,7 +4,6 @@
 #include "TextRules.h"
 #include "WebAddress.h"
 
-#include <QSet>
 
 SavedLink::SavedLink(const QString& url, const QString& title, const QString& browser,
                      const QString& collection, double createdAt)
@@ -69,23 +68,29 @@ QString strippedOfHashes(QStringView text)
 
 } // namespace
 
+QString SavedLink::normalizedTag(const QString& tag)
+{
+    if (isAlreadyNormalTag(tag) && isAsciiText(tag))
+        return tag;
+    return TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
+                                     maximumTagLength);
+}
+
 QStringList SavedLink::normalizedTags(const QStringList& tags)
 {
     if (tags.size() <= 8 && isAlreadyNormal(tags))
         return tags;
     QStringList result;
     result.reserve(tags.size());
-    QSet<QString> seen;
+    QStringList seenKeys; // tag lists are short: a list beats a hash
     for (const QString& tag : tags) {
-        const QString cut =
-            TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
-                                      maximumTagLength);
+        const QString cut = normalizedTag(tag);
         if (cut.isEmpty())
             continue;
-        const QString key = cut.toLower();
-        if (seen.contains(key))
+        const QString key = tagKey(cut);
+        if (seenKeys.contains(key))
             continue;
-        seen.insert(key);
+        seenKeys.append(key);
         result.append(cut);
     }
     return result;
