@@ -61,34 +61,32 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
-// Scoring and filtering every link for a typed two-word query, with the index built when the
-// library last changed.
-void BM_FilterTwoWordQuery(benchmark::State& state)
+// Scoring and filtering every link for a query, with the index built when the library last
+// changed.
+void filterWithIndex(benchmark::State& state, const QString& query)
 {
     const Fixture& f = fixture(int(state.range(0)));
     const LinkSearchIndex index(f.library.links());
     qsizetype matches = 0;
     for (auto _ : state) {
-        const QList<qsizetype> found = index.matching(QStringLiteral("garden tip"));
+        const QList<qsizetype> found = index.matching(query);
         matches = found.size();
         benchmark::DoNotOptimize(found.data());
     }
     state.counters["matches"] = double(matches);
 }
+
+// A typed two-word query.
+void BM_FilterTwoWordQuery(benchmark::State& state)
+{
+    filterWithIndex(state, QStringLiteral("garden tip"));
+}
 BENCHMARK(BM_FilterTwoWordQuery)->Apply(sizes);
 
-// A query of short, common words, for which the pair filter rules out few links.
+// Short, common words, for which the pair filter rules out few links.
 void BM_FilterCommonWords(benchmark::State& state)
 {
-    const Fixture& f = fixture(int(state.range(0)));
-    const LinkSearchIndex index(f.library.links());
-    qsizetype matches = 0;
-    for (auto _ : state) {
-        const QList<qsizetype> found = index.matching(QStringLiteral("how to"));
-        matches = found.size();
-        benchmark::DoNotOptimize(found.data());
-    }
-    state.counters["matches"] = double(matches);
+    filterWithIndex(state, QStringLiteral("how to"));
 }
 BENCHMARK(BM_FilterCommonWords)->Apply(sizes);
 

@@ -65,18 +65,6 @@ QString foldedSlow(const QString& text, bool turkic)
                               composed.length());
 }
 
-char32_t codePointAt(QStringView text, qsizetype i, int* units)
-{
-    const char16_t high = text[i].unicode();
-    if (QChar::isHighSurrogate(high) && i + 1 < text.size()
-        && QChar::isLowSurrogate(text[i + 1].unicode())) {
-        *units = 2;
-        return QChar::surrogateToUcs4(high, text[i + 1].unicode());
-    }
-    *units = 1;
-    return high;
-}
-
 bool isWordCharacter(char32_t c)
 {
     if (c < 0x80)
@@ -97,7 +85,7 @@ bool isWordText(QStringView text)
         return false;
     int units = 1;
     for (qsizetype i = 0; i < text.size(); i += units) {
-        const char32_t c = codePointAt(text, i, &units);
+        const char32_t c = TextRules::codePointAt(text, i, &units);
         if (isWordCharacter(c))
             continue;
         if (i > 0 && isMark(c))
@@ -132,7 +120,7 @@ bool continuesAt(QStringView text, qsizetype index)
     if (index >= text.size())
         return false;
     int units = 1;
-    const char32_t c = codePointAt(text, index, &units);
+    const char32_t c = TextRules::codePointAt(text, index, &units);
     return isWordCharacter(c) || isMark(c);
 }
 
@@ -250,7 +238,7 @@ PreparedQuery::PreparedQuery(const QString& query)
         bool space = true;
         units = 1;
         if (i < m_folded.size()) {
-            const char32_t c = codePointAt(m_folded, i, &units);
+            const char32_t c = TextRules::codePointAt(m_folded, i, &units);
             space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : u_isUWhiteSpace(UChar32(c));
         }
         if (space && start >= 0) {

@@ -18,15 +18,6 @@ SavedLink::SavedLink(const QString& url, const QString& title, const QString& br
 
 namespace {
 
-bool isAsciiText(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 bool isAlreadyNormalTag(const QString& tag)
 {
     if (tag.isEmpty() || tag.size() > SavedLink::maximumTagLength)
@@ -45,7 +36,7 @@ bool isAlreadyNormal(const QStringList& tags)
 {
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const QString& tag = tags[i];
-        if (!isAlreadyNormalTag(tag) || !isAsciiText(tag))
+        if (!isAlreadyNormalTag(tag) || !TextRules::isAscii(tag))
             return false;
         for (qsizetype j = 0; j < i; ++j) {
             if (tags[j].compare(tag, Qt::CaseInsensitive) == 0)
@@ -70,7 +61,7 @@ QString strippedOfHashes(QStringView text)
 
 QString SavedLink::normalizedTag(const QString& tag)
 {
-    if (isAlreadyNormalTag(tag) && isAsciiText(tag))
+    if (isAlreadyNormalTag(tag) && TextRules::isAscii(tag))
         return tag;
     return TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
                                      maximumTagLength);
