@@ -12,6 +12,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -687,9 +691,19 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
     };
     if (!file.open(QIODevice::WriteOnly))
         return writeFailed(file.errorString());
-    // The document goes to the file in pieces through one reused buffer.
-    Writer w(1 << 20, [&file](const char* data, qsizetype size) {
-        return file.write(data, size) == size;
+    // The document goes to the file in pieces through one reused buffer. On Linux each piece
+    // is also handed to the disk at once, so the flush at commit waits for little more than
+    // the last piece instead of the whole file.
+    qint64 written = 0;
+    Writer w(1 << 20, [&file, &written](const char* data, qsizetype size) {
+        if (file.write(data, size) != size)
+            return false;
+#ifdef Q_OS_LINUX
+        if (file.flush() && file.handle() >= 0)
+            ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+#endif
+        written += size;
+        return true;
     });
     writeDocument(w, library);
     if (!w.finish()) {
