@@ -400,11 +400,12 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
     deadline->setSingleShot(true);
 
     // Ends the fetch exactly once; whatever is still being transferred is cancelled.
-    const auto end = [this, reply, state, host, completion](std::optional<FetchResult> result) {
+    const auto end = [this, reply, deadline, state, host, completion](std::optional<FetchResult> result) {
         if (state->done)
             return;
         state->done = true;
         QObject::disconnect(reply, nullptr, this, nullptr);
+        QObject::disconnect(deadline, nullptr, this, nullptr);
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
