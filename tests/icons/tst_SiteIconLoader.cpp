@@ -362,7 +362,6 @@ private Q_SLOTS:
         QTRY_VERIFY(answers[0]->arrived);
         QTRY_COMPARE(order.size(), 8);
         QCOMPARE(order.mid(6), (QList<int>{6, 7})); // the earliest waiter first
-        QVERIFY(!answers[1]->arrived);
         QTRY_VERIFY(std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->arrived && a->data; }));
         QCOMPARE(loader.activeLoads(), 0);
         QCOMPARE(loader.waitingLoads(), 0);

@@ -411,7 +411,7 @@ private Q_SLOTS:
             });
     }
 
-    void cleanupTestCase()
+    void everyPieceIsInTheGallery()
     {
         const QStringList files = QDir(m_dir).entryList({QStringLiteral("*.png")});
         for (const QString& piece : {QStringLiteral("palette"), QStringLiteral("surfaces"), QStringLiteral("buttons"),
