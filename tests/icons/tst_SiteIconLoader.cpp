@@ -93,6 +93,15 @@ private:
         return *m_servers.back();
     }
 
+    LoopbackHttpServer& siteWithSlowFavicon(int delayMs)
+    {
+        LoopbackHttpServer& server = site();
+        auto response = imageResponse(png(16, 16));
+        response.delayMs = delayMs;
+        server.route("/favicon.ico", response);
+        return server;
+    }
+
     struct Answer {
         bool arrived = false;
         std::optional<QByteArray> data;
@@ -234,10 +243,7 @@ private Q_SLOTS:
 
     void sameSiteRequestsShareOneLoad()
     {
-        LoopbackHttpServer& server = site();
-        auto response = imageResponse(png(16, 16));
-        response.delayMs = 200;
-        server.route("/favicon.ico", response);
+        LoopbackHttpServer& server = siteWithSlowFavicon(200);
         SiteIconLoader loader(options());
         auto first = ask(loader, server.url(QStringLiteral("/one")).toString());
         auto second = ask(loader, server.url(QStringLiteral("/two")).toString());
@@ -582,10 +588,7 @@ private Q_SLOTS:
 
     void goneReceiverGetsNothingButTheResultIsCached()
     {
-        LoopbackHttpServer& server = site();
-        auto response = imageResponse(png(16, 16));
-        response.delayMs = 100;
-        server.route("/favicon.ico", response);
+        LoopbackHttpServer& server = siteWithSlowFavicon(100);
         SiteIconLoader loader(options());
         auto receiver = std::make_unique<QObject>();
         auto answer = ask(loader, server.url().toString(), std::nullopt, receiver.get());
