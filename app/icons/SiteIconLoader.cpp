@@ -406,8 +406,8 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
         state->done = true;
         QObject::disconnect(reply, nullptr, this, nullptr);
         QObject::disconnect(deadline, nullptr, this, nullptr);
-        if (reply->isRunning())
-            reply->abort();
+        // Destroying a running reply cancels its transfer without reporting another error
+        // (abort() would, when the network layer has an HTTP error status still queued).
         reply->deleteLater();
         releaseHost(host);
         completion(std::move(result));

@@ -420,6 +420,27 @@ private Q_SLOTS:
         QVERIFY(!server.requestsFor("/icon.png").isEmpty());
     }
 
+    void refusedTransferIsCancelledAtOnce()
+    {
+        LoopbackHttpServer& server = site();
+        QByteArray body = png(24, 24);
+        body.append(QByteArray(2 * 1048576 - body.size(), '\0'));
+        auto response = imageResponse(body);
+        response.chunkBytes = 65536; // 32 pieces, 3.2 s in all
+        response.chunkDelayMs = 100;
+        server.route("/big.png", response);
+        server.route("/favicon.ico", imageResponse(png(12, 12)));
+        SiteIconLoader loader(options());
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = load(loader, server.url().toString(), QStringLiteral("/big.png"));
+        QVERIFY(result);
+        QCOMPARE(decoded(*result).size(), QSize(12, 12));
+        QVERIFY(timer.elapsed() < 1500);
+        // The refused body's connection is closed, not read to its end.
+        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() <= 1, 1500);
+    }
+
     void homePageIsReadFromItsFirst256KiB_data()
     {
         QTest::addColumn<QByteArray>("page");
