@@ -406,8 +406,12 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
         state->done = true;
         QObject::disconnect(reply, nullptr, this, nullptr);
         QObject::disconnect(deadline, nullptr, this, nullptr);
-        // Destroying a running reply cancels its transfer without reporting another error
-        // (abort() would, when the network layer has an HTTP error status still queued).
+        // Cancel what is still being transferred. A reply with an HTTP error status is left to
+        // the network layer, which ends it itself (cancelling it too would report a second
+        // error); releasing it drops it all the same.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->isRunning() && reply->error() == QNetworkReply::NoError && status < 400)
+            reply->abort();
         reply->deleteLater();
         releaseHost(host);
         completion(std::move(result));
