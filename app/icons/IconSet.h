@@ -13,6 +13,7 @@ class QPainter;
 // Our own icon set: small 24 × 24 line drawings named after the symbols the views ask for
 // ("xmark", "tray.full", …), drawn in one colour chosen at paint time. Parts of a drawing
 // with the id "cutout" are punched out, so filled shapes show their marks as holes.
+// Main thread only (the parsed drawings are kept for reuse).
 namespace IconSet {
 
 QStringList names();

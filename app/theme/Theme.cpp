@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
@@ -56,8 +57,10 @@ void setApplicationAppearance(AppAppearance appearance)
 {
     applicationValue() = appearance;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+            if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+                QApplication::setStyle(fusion);
+        }
         QApplication::setFont(font(13));
         QApplication::setPalette(Palette::qtPalette(appearance));
         const auto windows = QApplication::topLevelWidgets();
