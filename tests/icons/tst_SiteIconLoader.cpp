@@ -420,27 +420,6 @@ private Q_SLOTS:
         QVERIFY(!server.requestsFor("/icon.png").isEmpty());
     }
 
-    void refusedTransferIsCancelledAtOnce()
-    {
-        LoopbackHttpServer& server = site();
-        QByteArray body = png(24, 24);
-        body.append(QByteArray(2 * 1048576 - body.size(), '\0'));
-        auto response = imageResponse(body);
-        response.chunkBytes = 65536; // 32 pieces, 3.2 s in all
-        response.chunkDelayMs = 100;
-        server.route("/big.png", response);
-        server.route("/favicon.ico", imageResponse(png(12, 12)));
-        SiteIconLoader loader(options());
-        QElapsedTimer timer;
-        timer.start();
-        const auto result = load(loader, server.url().toString(), QStringLiteral("/big.png"));
-        QVERIFY(result);
-        QCOMPARE(decoded(*result).size(), QSize(12, 12));
-        QVERIFY(timer.elapsed() < 1500);
-        // The refused body's connection is closed, not read to its end.
-        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() <= 1, 1500);
-    }
-
     void homePageIsReadFromItsFirst256KiB_data()
     {
         QTest::addColumn<QByteArray>("page");
@@ -504,24 +483,33 @@ private Q_SLOTS:
 
     void slowBodiesEndTheCandidate_data()
     {
+        QTest::addColumn<int>("bodySize"); // 0: a small image
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("chunkBytes");
         QTest::addColumn<int>("chunkDelayMs");
-        QTest::newRow("no answer within the transfer timeout") << 2500 << 0;
-        QTest::newRow("trickle past the overall limit") << 0 << 200; // 20 pieces, 4 s in all
+        QTest::addColumn<int>("withinMs");
+        QTest::addColumn<bool>("refused"); // refused at once for its size, so its connection closes
+        QTest::newRow("no answer within the transfer timeout") << 0 << 2500 << 0 << 0 << 3500 << false;
+        QTest::newRow("trickle past the overall limit") << 4000 << 0 << 200 << 200 << 3500 << false; // 4 s
+        QTest::newRow("announced too long while trickling") << 2 * 1048576 << 0 << 65536 << 100 << 1500 << true;
     }
 
     void slowBodiesEndTheCandidate()
     {
+        QFETCH(int, bodySize);
         QFETCH(int, delayMs);
+        QFETCH(int, chunkBytes);
         QFETCH(int, chunkDelayMs);
+        QFETCH(int, withinMs);
+        QFETCH(bool, refused);
         LoopbackHttpServer& server = site();
-        const QByteArray body = png(16, 16);
+        QByteArray body = png(16, 16);
+        if (bodySize > body.size())
+            body.append(QByteArray(bodySize - body.size(), '\0'));
         auto slow = imageResponse(body);
         slow.delayMs = delayMs;
-        if (chunkDelayMs > 0) {
-            slow.chunkBytes = body.size() / 20 + 1;
-            slow.chunkDelayMs = chunkDelayMs;
-        }
+        slow.chunkBytes = chunkBytes;
+        slow.chunkDelayMs = chunkDelayMs;
         server.route("/slow.png", slow);
         server.route("/favicon.ico", imageResponse(png(12, 12)));
         SiteIconLoader loader(options());
@@ -530,7 +518,10 @@ private Q_SLOTS:
         const auto result = load(loader, server.url().toString(), QStringLiteral("/slow.png"));
         QVERIFY(result);
         QCOMPARE(decoded(*result).size(), QSize(12, 12)); // the next candidate answered
-        QVERIFY(timer.elapsed() < 3500);
+        QVERIFY(timer.elapsed() < withinMs);
+        // The refused body's connection is closed, not read to its end (32 pieces, 3.2 s).
+        if (refused)
+            QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() <= 1, 1500);
     }
 
     void unsafeImagesAreRefused_data()
