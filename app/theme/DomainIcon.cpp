@@ -1,5 +1,6 @@
 #include "DomainIcon.h"
 
+#include "Decorative.h"
 #include "Graphemes.h"
 #include "Palette.h"
 #include "Shapes.h"
@@ -14,8 +15,7 @@ DomainIcon::DomainIcon(const QString& domain, const std::optional<QString>& url,
     : QWidget(parent), m_domain(domain), m_url(url), m_iconURL(iconURL)
 {
     setFixedSize(side, side);
-    setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(QString());
+    markDecorative(this);
 }
 
 QString DomainIcon::requestID() const

@@ -11,8 +11,8 @@ class SiteIconLoader;
 
 // The 42 × 42 px tile that stands for a website in every list of links or tabs: the site's
 // icon once the site-icon loader delivers one, until then (or without one) the first letter of
-// the domain on a soft colour derived from the domain. Decorative: the row beside it names the
-// site.
+// the domain on a soft colour derived from the domain. Decorative (assistive technology skips
+// it): the row beside it names the site.
 class DomainIcon : public QWidget {
     Q_OBJECT
 public:

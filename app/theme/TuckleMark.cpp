@@ -1,5 +1,6 @@
 #include "TuckleMark.h"
 
+#include "Decorative.h"
 #include "Palette.h"
 #include "Theme.h"
 
@@ -8,9 +9,8 @@
 
 TuckleMark::TuckleMark(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
+    markDecorative(this);
 }
 
 void TuckleMark::paint(QPainter& painter, const QRectF& rect, const QColor& color)

@@ -6,8 +6,8 @@
 class QPainter;
 
 // The brand mark: four sage chevrons on a 32 × 32 grid, stretched to the widget's size
-// (width and height independently; the line width follows the width). Decorative: it takes
-// no focus and carries no accessible name.
+// (width and height independently; the line width follows the width). Decorative: assistive
+// technology skips it.
 class TuckleMark : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "theme/TuckleButton.h"
 #include "theme/TuckleMark.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -229,6 +230,30 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(32, 19).alpha() > 100);
         QCOMPARE(image.pixelColor(32, 13).alpha(), 0); // between the chevrons
         QCOMPARE(image.pixelColor(2, 2).alpha(), 0);
+    }
+
+    void decorativePiecesAreSkippedByAssistiveTechnology()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* mark = new TuckleMark;
+        auto* tile = new DomainIcon(QStringLiteral("example.org"), std::nullopt, std::nullopt);
+        auto* button = new SageButton(QStringLiteral("Save"));
+        layout->addWidget(mark);
+        layout->addWidget(tile);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (QWidget* decorative : {static_cast<QWidget*>(mark), static_cast<QWidget*>(tile)}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(decorative);
+            QVERIFY(accessible);
+            QVERIFY(accessible->state().invisible);
+            QCOMPARE(accessible->role(), QAccessible::NoRole);
+            QCOMPARE(decorative->focusPolicy(), Qt::NoFocus);
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible && !accessible->state().invisible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
     }
 
     void monogramHueAndLetter_data()
