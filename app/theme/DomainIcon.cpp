@@ -1,7 +1,7 @@
 #include "DomainIcon.h"
 
 #include "Decorative.h"
-#include "Graphemes.h"
+#include "TextRules.h"
 #include "Palette.h"
 #include "Shapes.h"
 #include "icons/SiteIconLoader.h"
@@ -46,7 +46,7 @@ double DomainIcon::hue(const QString& domain)
 
 QString DomainIcon::monogram(const QString& domain)
 {
-    const QList<QStringView> clusters = Graphemes::split(domain);
+    const QList<QStringView> clusters = TextRules::graphemes(domain);
     if (clusters.isEmpty())
         return QString();
     return clusters.first().toString().toUpper();
