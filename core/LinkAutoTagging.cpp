@@ -39,7 +39,7 @@ bool isNumber(QStringView character)
 
 bool isLetterOrNumber(QStringView character)
 {
-    return u_hasBinaryProperty(UChar32(firstScalar(character)), UCHAR_ALPHABETIC) || isNumber(character);
+    return TextRules::isLetterOrNumber(firstScalar(character));
 }
 
 const QSet<QString>& stopWords()

@@ -194,3 +194,11 @@ QList<QStringView> graphemes(QStringView text)
 }
 
 } // namespace TextRules
+
+bool TextRules::isLetterOrNumber(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC)
+           || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}

@@ -20,6 +20,9 @@ QStringView trimmed(QStringView text);
 // (an unpaired surrogate is its own code point).
 char32_t codePointAt(QStringView text, qsizetype i, int* units);
 
+// True for letters and numbers: the Unicode Alphabetic property or any numeric type.
+bool isLetterOrNumber(char32_t c);
+
 // True when every character of the text is ASCII.
 bool isAscii(QStringView text);
 
