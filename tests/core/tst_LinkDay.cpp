@@ -1,0 +1,164 @@
+#include <QTest>
+
+#include "LinkDay.h"
+#include "ReferenceTime.h"
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+// An instant written as local wall time in `zone`.
+QDateTime at(const QString& wallTime, const QTimeZone& zone = berlin)
+{
+    QDateTime dt = QDateTime::fromString(wallTime, Qt::ISODate);
+    dt.setTimeZone(zone);
+    return dt;
+}
+
+SavedLink linkAt(const QDateTime& when, const QString& title = QString())
+{
+    SavedLink link;
+    link.url = QStringLiteral("https://example.com/") + title;
+    link.title = title;
+    link.createdAt = ReferenceTime::fromDateTime(when);
+    return link;
+}
+
+QStringList labels(const QList<LinkDay>& days)
+{
+    QStringList result;
+    for (const LinkDay& day : days)
+        result << day.label;
+    return result;
+}
+
+QStringList titles(const LinkDay& day)
+{
+    QStringList result;
+    for (const SavedLink& link : day.links)
+        result << link.title;
+    return result;
+}
+
+} // namespace
+
+class LinkDayTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void noLinksNoGroups()
+    {
+        QVERIFY(LinkDay::group({}, at("2026-01-05T12:00:00"), berlin, english).isEmpty());
+    }
+
+    void dayBoundaries()
+    {
+        const QDateTime now = at("2026-01-10T12:00:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2026-01-05T00:00:00"), "first"), linkAt(at("2026-01-05T23:59:59"), "last"),
+             linkAt(at("2026-01-06T00:00:01"), "next")},
+            now, berlin, english);
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(titles(days[0]), QStringList{"next"});
+        QCOMPARE(titles(days[1]), (QStringList{"last", "first"}));
+        QCOMPARE(days[0].id, at("2026-01-06T00:00:00"));
+        QCOMPARE(days[1].id, at("2026-01-05T00:00:00"));
+        QCOMPARE(days[1].label, QStringLiteral("Monday, Jan 5"));
+    }
+
+    void todayYesterdayAndDates()
+    {
+        const QDateTime now = at("2026-03-04T00:30:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2026-03-04T00:10:00"), "today"), linkAt(at("2026-03-03T23:50:00"), "late"),
+             linkAt(at("2026-03-02T23:59:59"), "older")},
+            now, berlin, english);
+        QCOMPARE(labels(days), (QStringList{"Today", "Yesterday", "Monday, Mar 2"}));
+    }
+
+    void otherYearsCarryTheYear()
+    {
+        const QDateTime now = at("2026-01-01T09:00:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2025-12-31T08:00:00")), linkAt(at("2025-12-30T08:00:00")),
+             linkAt(at("2024-01-05T08:00:00"))},
+            now, berlin, english);
+        QCOMPARE(labels(days), (QStringList{"Yesterday", "Dec 30, 2025", "Jan 5, 2024"}));
+    }
+
+    void futureLinksAboveToday()
+    {
+        const QDateTime now = at("2026-05-10T12:00:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2026-05-10T08:00:00"), "now"), linkAt(at("2026-05-10T20:00:00"), "later today"),
+             linkAt(at("2026-05-12T08:00:00"), "future")},
+            now, berlin, english);
+        QCOMPARE(labels(days), (QStringList{"Tuesday, May 12", "Today"}));
+        QCOMPARE(titles(days[1]), (QStringList{"later today", "now"}));
+    }
+
+    void newestFirstAndStableWithinADay()
+    {
+        const QDateTime now = at("2026-05-10T23:00:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2026-05-10T08:00:00"), "old"), linkAt(at("2026-05-10T18:00:00"), "new"),
+             linkAt(at("2026-05-10T12:00:00"), "middle"), linkAt(at("2026-05-10T12:00:00"), "middle twin")},
+            now, berlin, english);
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(titles(days[0]), (QStringList{"new", "middle", "middle twin", "old"}));
+    }
+
+    void groupingFollowsTheGivenTimeZone()
+    {
+        // 23:30 UTC is still the 5th in London but already the 6th in Tokyo.
+        const QDateTime instant = QDateTime(QDate(2026, 1, 5), QTime(23, 30), Qt::UTC);
+        const QDateTime now = QDateTime(QDate(2026, 1, 6), QTime(0, 10), Qt::UTC);
+        const QList<SavedLink> links{linkAt(instant), linkAt(instant.addSecs(-3600 * 12))};
+
+        const QList<LinkDay> london = LinkDay::group(links, now, QTimeZone("Europe/London"), english);
+        QCOMPARE(labels(london), (QStringList{"Yesterday"}));
+
+        const QTimeZone tokyo("Asia/Tokyo");
+        const QList<LinkDay> inTokyo = LinkDay::group(links, now, tokyo, english);
+        QCOMPARE(labels(inTokyo), (QStringList{"Today", "Yesterday"}));
+        QCOMPARE(inTokyo[0].id, at("2026-01-06T00:00:00", tokyo));
+    }
+
+    void yesterdayIsACalendarDayAcrossAClockChange()
+    {
+        // 29 March 2026 has 23 hours in Berlin: 24 hours before 00:30 on the 30th is still
+        // the 28th, yet the 29th is yesterday.
+        const QDateTime now = at("2026-03-30T00:30:00");
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(at("2026-03-29T00:20:00")), linkAt(at("2026-03-28T23:50:00"))}, now, berlin, english);
+        QCOMPARE(labels(days), (QStringList{"Yesterday", "Saturday, Mar 28"}));
+        QCOMPARE(days[0].id.secsTo(now), qint64(23 * 3600 + 30 * 60));
+    }
+
+    void dayStartsAtTheFirstMomentWhenMidnightIsSkipped()
+    {
+        // Clocks in São Paulo jumped from 00:00 to 01:00 on 4 November 2018.
+        const QTimeZone saoPaulo("America/Sao_Paulo");
+        const QDateTime now(QDate(2018, 11, 4), QTime(15, 0), Qt::UTC);
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(QDateTime(QDate(2018, 11, 4), QTime(12, 0), Qt::UTC))}, now, saoPaulo, english);
+        QCOMPARE(days.size(), 1);
+        QCOMPARE(days[0].label, QStringLiteral("Today"));
+        // 01:00 at UTC-2 is the first moment of that day.
+        QCOMPARE(days[0].id, QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC));
+    }
+
+    void headingsFollowTheLocale()
+    {
+        const QDateTime now = at("2026-01-10T12:00:00");
+        const QList<SavedLink> links{linkAt(at("2026-01-05T12:00:00")), linkAt(at("2024-03-07T12:00:00"))};
+        const QList<LinkDay> german = LinkDay::group(links, now, berlin, QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(labels(german), (QStringList{"Montag, 5. Jan.", "7. März 2024"}));
+        // The C locale reads like US English.
+        QCOMPARE(labels(LinkDay::group(links, now, berlin, QLocale::c())),
+                 (QStringList{"Monday, Jan 5", "Mar 7, 2024"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkDayTest)
+#include "tst_LinkDay.moc"
