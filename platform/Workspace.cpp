@@ -52,8 +52,8 @@ std::optional<RunningApplication> frontmostOf(const std::optional<QJsonObject>& 
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(QString desktopPath, QObject* parent)
-    : Workspace(parent)
-    , m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment() : std::move(desktopPath))
+    : Workspace(parent), m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment()
+                                                      : std::move(desktopPath))
 {
     if (const auto front = frontmostApplication())
         m_lastFrontmost = front->bundleID;

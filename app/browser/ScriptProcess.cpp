@@ -44,8 +44,8 @@ public:
     void start(const QString& executable, const QString& program, int timeLimitMs)
     {
         m_process.setProgram(executable);
-        m_process.setArguments({QStringLiteral("-l"), QStringLiteral("JavaScript"),
-                                QStringLiteral("-e"), program});
+        m_process.setArguments(
+            {QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), program});
         m_process.start(QIODevice::ReadOnly);
         if (!m_finished)
             m_limit.start(timeLimitMs);

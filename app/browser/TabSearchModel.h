@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-
 #include <functional>
 #include <optional>
 
@@ -26,10 +25,12 @@ class TabSearchModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool switching READ switching NOTIFY switchingChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(
+        int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
 public:
     // Saves a tab into the library and answers through the continuation: true when saved.
-    using SaveHook = std::function<void(const OpenBrowserTab& tab, std::function<void(bool saved)> answer)>;
+    using SaveHook =
+        std::function<void(const OpenBrowserTab& tab, std::function<void(bool saved)> answer)>;
 
     explicit TabSearchModel(Workspace& workspace, ScriptHost host = ScriptHost::standard(),
                             QObject* parent = nullptr);

@@ -1,18 +1,15 @@
+#include "JsonLiteral.h"
 #include "TestDesktop.h"
-
+#include "UserDefaults.h"
+#include "WindowServer.h"
+#include "Workspace.h"
 #include "browser/BrowserCapture.h"
 #include "browser/BrowserPrograms.h"
 #include "browser/ScriptProcess.h"
 
-#include "JsonLiteral.h"
-#include "UserDefaults.h"
-#include "WindowServer.h"
-#include "Workspace.h"
-
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
-
 #include <memory>
 #include <optional>
 
@@ -47,16 +44,17 @@ QJsonObject oneBrowserDesktop(const QString& bundleID, const QString& name,
         {QStringLiteral("frontmost"), bundleID},
         {QStringLiteral("applications"), QJsonArray{TestDesktop::application(bundleID, name, 700)}},
         {QStringLiteral("browsers"),
-         QJsonObject{{bundleID, TestDesktop::browser(
-                                    QJsonArray{TestDesktop::window(1021, tabsOf(tabs, chromium), activeTab)},
-                                    allowed)}}},
+         QJsonObject{{bundleID, TestDesktop::browser(QJsonArray{TestDesktop::window(
+                                                         1021, tabsOf(tabs, chromium), activeTab)},
+                                                     allowed)}}},
     };
 }
 
 QJsonArray windowTabs(const QJsonObject& desktop, const QString& bundleID, int window = 0)
 {
     return desktop[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")][window]
-        [QStringLiteral("tabs")].toArray();
+                  [QStringLiteral("tabs")]
+                      .toArray();
 }
 
 QStringList urlsOf(const QJsonArray& tabs)
@@ -143,11 +141,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleID);
         QFETCH(QString, name);
-        start(oneBrowserDesktop(bundleID, name,
-                                {TestDesktop::tab("https://news.example/", "News"),
-                                 TestDesktop::tab("https://kitchen.example/soup", "Soup | Kitchen Notes", recipePage),
-                                 TestDesktop::tab("https://other.example/", "Other")},
-                                2));
+        start(oneBrowserDesktop(
+            bundleID, name,
+            {TestDesktop::tab("https://news.example/", "News"),
+             TestDesktop::tab("https://kitchen.example/soup", "Soup | Kitchen Notes", recipePage),
+             TestDesktop::tab("https://other.example/", "Other")},
+            2));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 1);
@@ -157,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(link.browser, name);
         QCOMPARE(link.collection, QStringLiteral("Inbox"));
         QCOMPARE(link.createdAt, 1000.0);
-        QCOMPARE(link.iconURL, std::optional<QString>(QStringLiteral("https://kitchen.example/icons/kitchen.png")));
+        QCOMPARE(link.iconURL, std::optional<QString>(
+                                   QStringLiteral("https://kitchen.example/icons/kitchen.png")));
 
         QVERIFY(result->closeTarget.has_value());
         const CapturedTabTarget& target = *result->closeTarget;
@@ -175,7 +175,8 @@ private Q_SLOTS:
             QVERIFY(!target.safari);
         }
         QCOMPARE(capture->lastBrowserID(), std::optional<QString>(bundleID));
-        QCOMPARE(defaults->stringValue(QStringLiteral("lastCaptureBrowser")), std::optional<QString>(bundleID));
+        QCOMPARE(defaults->stringValue(QStringLiteral("lastCaptureBrowser")),
+                 std::optional<QString>(bundleID));
     }
 
     void capturesEveryWebTabOfTheFrontWindow_data()
@@ -203,14 +204,16 @@ private Q_SLOTS:
             QCOMPARE(link.browser, name);
             QVERIFY(!link.iconURL.has_value()); // empty pages declare no icon
         }
-        QCOMPARE(urls, QStringList({"https://a.example/one", "https://b.example/two", "https://c.example/three"}));
+        QCOMPARE(urls, QStringList({"https://a.example/one", "https://b.example/two",
+                                    "https://c.example/three"}));
         QCOMPARE(titles, QStringList({"One", "Two", "Three"}));
         QVERIFY(!result->closeTarget.has_value());
     }
 
     void dropsTabsWithoutAWebAddress()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("chrome://newtab/", "New Tab")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome",
+                                {TestDesktop::tab("chrome://newtab/", "New Tab")}, 1));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::noTabs()));
@@ -229,7 +232,10 @@ private Q_SLOTS:
         QVERIFY(!result->closeTarget.has_value());
     }
 
-    void closesACapturedTabThatStayed_data() { capturesTheCurrentTabWithMetadataIconAndCloseTarget_data(); }
+    void closesACapturedTabThatStayed_data()
+    {
+        capturesTheCurrentTabWithMetadataIconAndCloseTarget_data();
+    }
 
     void closesACapturedTabThatStayed()
     {
@@ -298,13 +304,15 @@ private Q_SLOTS:
 
     void neverTouchesARestartedBrowser()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok() && result->closeTarget);
         const qsizetype runs = desktop->calls().size();
 
         QJsonObject state = desktop->read();
-        state[QStringLiteral("applications")] = QJsonArray{TestDesktop::application(chromeID, "Chrome", 9001)};
+        state[QStringLiteral("applications")] =
+            QJsonArray{TestDesktop::application(chromeID, "Chrome", 9001)};
         desktop->write(state);
         QVERIFY(!runClose(*result->closeTarget));
         QCOMPARE(desktop->calls().size(), runs); // no program ran
@@ -317,8 +325,8 @@ private Q_SLOTS:
 
     void refusedAutomationIsAPermissionError()
     {
-        start(oneBrowserDesktop(chromeID, "Google Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1,
-                                false));
+        start(oneBrowserDesktop(chromeID, "Google Chrome",
+                                {TestDesktop::tab("https://b.example/", "B")}, 1, false));
         const CaptureResult result = runCapture(false, false);
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::permission("Chrome")));
@@ -326,7 +334,8 @@ private Q_SLOTS:
 
     void aBrowserThatHangsIsStoppedAtTheTimeLimit()
     {
-        QJsonObject state = oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
+        QJsonObject state =
+            oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
         QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
         QJsonObject safari = browsers[safariID].toObject();
         safari[QStringLiteral("delayMs")] = 30000;
@@ -346,9 +355,11 @@ private Q_SLOTS:
 
     void unsupportedFrontmostBrowserFailsAtOnce()
     {
-        QJsonObject state = oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
+        QJsonObject state =
+            oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
         QJsonArray applications = state[QStringLiteral("applications")].toArray();
-        applications.append(TestDesktop::application("org.mozilla.firefoxdeveloperedition", "Firefox Developer Edition", 800));
+        applications.append(TestDesktop::application("org.mozilla.firefoxdeveloperedition",
+                                                     "Firefox Developer Edition", 800));
         state[QStringLiteral("applications")] = applications;
         state[QStringLiteral("frontmost")] = QStringLiteral("org.mozilla.firefoxdeveloperedition");
         start(state);
@@ -356,14 +367,16 @@ private Q_SLOTS:
         std::optional<CaptureResult> result;
         capture->capture(false, false, this, [&](const CaptureResult& r) { result = r; });
         QVERIFY(result.has_value()); // synchronously, before any program
-        QCOMPARE(result->error(), CaptureFailure::browser(CaptureError::unsupported("Firefox Developer Edition")));
+        QCOMPARE(result->error(),
+                 CaptureFailure::browser(CaptureError::unsupported("Firefox Developer Edition")));
         QVERIFY(desktop->calls().isEmpty());
     }
 
     void noRunningBrowserFailsAtOnce()
     {
-        start(QJsonObject{{QStringLiteral("applications"),
-                           QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
+        start(QJsonObject{
+            {QStringLiteral("applications"),
+             QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
         std::optional<CaptureResult> result;
         capture->capture(false, false, this, [&](const CaptureResult& r) { result = r; });
         QVERIFY(result.has_value());
@@ -417,13 +430,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleID);
         QFETCH(QString, name);
-        const QString hostile = QStringLiteral("https://h.example/a\"b'c\\d</script>")
-                                + QChar(0x2028) + QStringLiteral("e'); Application('")
-                                + chromeID + QStringLiteral("').activate(); ('");
-        QJsonObject state = oneBrowserDesktop(bundleID, name,
-                                              {TestDesktop::tab("https://a.example/", "A"),
-                                               TestDesktop::tab(hostile, hostile + QStringLiteral("</title>"))},
-                                              2);
+        const QString hostile = QStringLiteral("https://h.example/a\"b'c\\d</script>") +
+                                QChar(0x2028) + QStringLiteral("e'); Application('") + chromeID +
+                                QStringLiteral("').activate(); ('");
+        QJsonObject state =
+            oneBrowserDesktop(bundleID, name,
+                              {TestDesktop::tab("https://a.example/", "A"),
+                               TestDesktop::tab(hostile, hostile + QStringLiteral("</title>"))},
+                              2);
         QJsonArray applications = state[QStringLiteral("applications")].toArray();
         applications.append(TestDesktop::application("com.example.editor", "Editor", 600));
         state[QStringLiteral("applications")] = applications;
@@ -447,17 +461,19 @@ private Q_SLOTS:
     // and no other tab of the window loses anything.
     void pageReaderValuesOtherThanTextAreDropped()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome",
-                                {TestDesktop::tab("https://odd.example/page", "Odd tab", TestDesktop::page("Odd")),
-                                 TestDesktop::tab("https://kitchen.example/soup", "Soup", recipePage)},
-                                1));
+        start(oneBrowserDesktop(
+            chromeID, "Chrome",
+            {TestDesktop::tab("https://odd.example/page", "Odd tab", TestDesktop::page("Odd")),
+             TestDesktop::tab("https://kitchen.example/soup", "Soup", recipePage)},
+            1));
         QString program = BrowserPrograms::capture(*Browser::find(chromeID), true, false, 700);
         const QString reader = JsonLiteral::string(BrowserPrograms::pageMetadataScript());
         QVERIFY(program.contains(reader));
         // Stands for a page that tampers with what the reader answers.
-        const QString tampered = QStringLiteral(
-            "JSON.stringify({url: location.href, post: 7, ogTitle: {text: 'x'}, "
-            "twitterTitle: null, description: ['a'], pageTitle: 'Real page title', iconURL: true})");
+        const QString tampered =
+            QStringLiteral("JSON.stringify({url: location.href, post: 7, ogTitle: {text: 'x'}, "
+                           "twitterTitle: null, description: ['a'], pageTitle: 'Real page title', "
+                           "iconURL: true})");
         program.replace(reader, JsonLiteral::string(tampered));
 
         std::optional<ScriptOutcome> outcome;
@@ -466,7 +482,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
         QVERIFY2(outcome->succeeded(), outcome->errorOutput.constData());
 
-        const CaptureResult result = BrowserCapture::capturedTabs(outcome->output, *Browser::find(chromeID), 0);
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(outcome->output, *Browser::find(chromeID), 0);
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 2);
         QCOMPARE(result->links[0].title, QStringLiteral("Real page title"));
@@ -478,19 +495,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("not an array") << QByteArray("{\"url\":\"https://a.example/\"}");
-        QTest::newRow("missing title") << QByteArray("[{\"url\":\"https://a.example/\",\"metadata\":{}}]");
-        QTest::newRow("metadata value not text")
-            << QByteArray("[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{\"pageTitle\":3}}]");
+        QTest::newRow("missing title")
+            << QByteArray("[{\"url\":\"https://a.example/\",\"metadata\":{}}]");
+        QTest::newRow("metadata value not text") << QByteArray(
+            "[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{\"pageTitle\":3}}]");
         QTest::newRow("close target without processID")
             << QByteArray("[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},"
-                          "\"closeTarget\":{\"windowID\":\"1\",\"index\":-1,\"tabID\":\"4\",\"url\":\"https://a.example/\","
+                          "\"closeTarget\":{\"windowID\":\"1\",\"index\":-1,\"tabID\":\"4\","
+                          "\"url\":\"https://a.example/\","
                           "\"safari\":false,\"browserID\":\"com.google.Chrome\"}}]");
     }
 
     void answersThatDoNotFitFailToDecode()
     {
         QFETCH(QByteArray, answer);
-        const CaptureResult result = BrowserCapture::capturedTabs(answer, *Browser::find(chromeID), 0);
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(answer, *Browser::find(chromeID), 0);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, CaptureFailure::Kind::decoding);
     }
@@ -498,8 +518,16 @@ private Q_SLOTS:
     // The close target comes from the tab that was kept, never from a dropped entry before it.
     void closeTargetComesFromAKeptEntry()
     {
-        const QByteArray answer = "[\n            {\"url\":\"about:blank\",\"title\":\"\",\"metadata\":{},\n             \"closeTarget\":{\"windowID\":\"1\",\"index\":0,\"tabID\":null,\"url\":\"about:blank\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}},\n            {\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},\n             \"closeTarget\":{\"windowID\":\"1\",\"index\":1,\"tabID\":null,\"url\":\"https://a.example/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}}\n        ]";
-        const CaptureResult result = BrowserCapture::capturedTabs(answer, *Browser::find(safariID), 0);
+        const QByteArray answer =
+            "[\n            {\"url\":\"about:blank\",\"title\":\"\",\"metadata\":{},\n             "
+            "\"closeTarget\":{\"windowID\":\"1\",\"index\":0,\"tabID\":null,\"url\":\"about:"
+            "blank\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}},\n       "
+            "     {\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},\n             "
+            "\"closeTarget\":{\"windowID\":\"1\",\"index\":1,\"tabID\":null,\"url\":\"https://"
+            "a.example/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}}\n   "
+            "     ]";
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(answer, *Browser::find(safariID), 0);
         QVERIFY(result.ok());
         QVERIFY(result->closeTarget.has_value());
         QCOMPARE(result->closeTarget->url, QStringLiteral("https://a.example/"));
@@ -509,7 +537,8 @@ private Q_SLOTS:
     // A destroyed receiver gets nothing, and the run still ends.
     void aDestroyedContextGetsNothing()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
         auto* receiver = new QObject;
         bool called = false;
         capture->capture(false, false, receiver, [&](const CaptureResult&) { called = true; });

@@ -12,15 +12,19 @@ private Q_SLOTS:
     void identityAndDomain()
     {
         const auto tabs = OpenBrowserTab::decodeList(
-            "[{\"browserID\":\"com.google.Chrome\",\"browserName\":\"Chrome\",\"windowID\":\"7\",\"tabID\":\"42\",\"index\":3,\"title\":\"T\",\"url\":\"https://www.blog.www.example/a\"},"
-            "{\"browserID\":\"com.apple.Safari\",\"browserName\":\"Safari\",\"windowID\":\"7\",\"tabID\":\"\",\"index\":2,\"title\":\"T\",\"url\":\"about:blank\"}]");
+            "[{\"browserID\":\"com.google.Chrome\",\"browserName\":\"Chrome\",\"windowID\":\"7\","
+            "\"tabID\":\"42\",\"index\":3,\"title\":\"T\",\"url\":\"https://www.blog.www.example/"
+            "a\"},"
+            "{\"browserID\":\"com.apple.Safari\",\"browserName\":\"Safari\",\"windowID\":\"7\","
+            "\"tabID\":\"\",\"index\":2,\"title\":\"T\",\"url\":\"about:blank\"}]");
         QVERIFY(tabs.has_value());
         QCOMPARE(tabs->at(0).id(), QStringLiteral("com.google.Chrome:7:42:3"));
         QCOMPARE(tabs->at(1).id(), QStringLiteral("com.apple.Safari:7::2"));
         QCOMPARE(tabs->at(0).domain(), QStringLiteral("blog.example"));
         QCOMPARE(tabs->at(1).domain(), QStringLiteral("about:blank"));
 
-        BrowserTabSnapshot snapshot{"com.apple.Safari", "Safari", "7", 1, "", 2, "T", "about:blank", false, true};
+        BrowserTabSnapshot snapshot{"com.apple.Safari", "Safari", "7", 1, "", 2, "T",
+                                    "about:blank",      false,    true};
         QCOMPARE(snapshot.domain(), QString());
         BrowserTabSnapshot active = snapshot;
         active.isActive = true;
@@ -32,13 +36,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
-        const QByteArray good = "{\"browserID\":\"b\",\"browserName\":\"B\",\"windowID\":\"1\",\"windowIndex\":1,\"tabID\":\"\",\"index\":1,\"title\":\"t\",\"url\":\"u\",\"isActive\":true,\"isEmpty\":false}";
+        const QByteArray good = "{\"browserID\":\"b\",\"browserName\":\"B\",\"windowID\":\"1\","
+                                "\"windowIndex\":1,\"tabID\":\"\",\"index\":1,\"title\":\"t\","
+                                "\"url\":\"u\",\"isActive\":true,\"isEmpty\":false}";
         QTest::newRow("complete") << "[" + good + "]" << true;
         QTest::newRow("empty list") << QByteArray("[]") << true;
-        QTest::newRow("index as text") << QByteArray(good).replace("\"index\":1", "\"index\":\"1\"").prepend('[').append(']') << false;
-        QTest::newRow("index with a fraction") << QByteArray(good).replace("\"index\":1", "\"index\":1.5").prepend('[').append(']') << false;
-        QTest::newRow("flag as a number") << QByteArray(good).replace("\"isActive\":true", "\"isActive\":1").prepend('[').append(']') << false;
-        QTest::newRow("missing url") << QByteArray(good).replace(",\"url\":\"u\"", "").prepend('[').append(']') << false;
+        QTest::newRow("index as text")
+            << QByteArray(good).replace("\"index\":1", "\"index\":\"1\"").prepend('[').append(']')
+            << false;
+        QTest::newRow("index with a fraction")
+            << QByteArray(good).replace("\"index\":1", "\"index\":1.5").prepend('[').append(']')
+            << false;
+        QTest::newRow("flag as a number") << QByteArray(good)
+                                                 .replace("\"isActive\":true", "\"isActive\":1")
+                                                 .prepend('[')
+                                                 .append(']')
+                                          << false;
+        QTest::newRow("missing url")
+            << QByteArray(good).replace(",\"url\":\"u\"", "").prepend('[').append(']') << false;
         QTest::newRow("one bad entry spoils the list") << "[" + good + ",{}]" << false;
         QTest::newRow("not a list") << good << false;
         QTest::newRow("not JSON") << QByteArray("[") << false;
@@ -53,7 +68,8 @@ private Q_SLOTS:
 
     void snapshotsRoundTrip()
     {
-        const BrowserTabSnapshot snapshot{"com.google.Chrome", "Chrome", "5", 2, "9", 4, "Title", "https://a.example/", true, false};
+        const BrowserTabSnapshot snapshot{"com.google.Chrome",  "Chrome", "5",  2, "9", 4, "Title",
+                                          "https://a.example/", true,     false};
         const QJsonObject object = snapshot.toJson();
         QCOMPARE(object.size(), 10);
         QCOMPARE(BrowserTabSnapshot::fromJson(object), std::optional<BrowserTabSnapshot>(snapshot));
@@ -61,19 +77,25 @@ private Q_SLOTS:
 
     void closeTargetsDecodeAndEncode()
     {
-        const QJsonObject safari = QJsonDocument::fromJson(
-            "{\"windowID\":\"1021\",\"index\":0,\"tabID\":null,\"url\":\"https://a.example/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":501}").object();
+        const QJsonObject safari =
+            QJsonDocument::fromJson(
+                "{\"windowID\":\"1021\",\"index\":0,\"tabID\":null,\"url\":\"https://a.example/"
+                "\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":501}")
+                .object();
         const std::optional<CapturedTabTarget> target = CapturedTabTarget::fromJson(safari);
         QVERIFY(target.has_value());
         QVERIFY(!target->tabID.has_value());
         QCOMPARE(target->processID, 501);
         QCOMPARE(target->toJsonLiteral(),
-                 QStringLiteral("{\"windowID\":\"1021\",\"index\":0,\"url\":\"https:\\/\\/a.example\\/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":501}"));
+                 QStringLiteral(
+                     "{\"windowID\":\"1021\",\"index\":0,\"url\":\"https:\\/\\/a.example\\/"
+                     "\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":501}"));
 
         QJsonObject chrome = safari;
         chrome[QStringLiteral("tabID")] = QStringLiteral("77");
         chrome[QStringLiteral("index")] = -1;
-        QCOMPARE(CapturedTabTarget::fromJson(chrome)->tabID, std::optional<QString>(QStringLiteral("77")));
+        QCOMPARE(CapturedTabTarget::fromJson(chrome)->tabID,
+                 std::optional<QString>(QStringLiteral("77")));
         QJsonObject missingTab = safari;
         missingTab.remove(QStringLiteral("tabID"));
         QVERIFY(CapturedTabTarget::fromJson(missingTab).has_value());
@@ -93,9 +115,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::newRow("quotes and backslashes") << QStringLiteral("a\"b'c\\d\\\"");
         QTest::newRow("closing script tag") << QStringLiteral("</script><script>x()</script>");
-        QTest::newRow("line and paragraph separators") << (QStringLiteral("a") + QChar(0x2028) + QChar(0x2029) + "b");
-        QTest::newRow("ending the call") << QStringLiteral("'); Application('com.apple.Safari').activate(); ('");
-        QTest::newRow("control characters") << QStringLiteral("\t\n\r\b\f") + QChar(0x01) + QChar(0x1f);
+        QTest::newRow("line and paragraph separators")
+            << (QStringLiteral("a") + QChar(0x2028) + QChar(0x2029) + "b");
+        QTest::newRow("ending the call")
+            << QStringLiteral("'); Application('com.apple.Safari').activate(); ('");
+        QTest::newRow("control characters")
+            << QStringLiteral("\t\n\r\b\f") + QChar(0x01) + QChar(0x1f);
         QTest::newRow("non-ASCII and an emoji") << QStringLiteral("Café ☕ 😀");
         QTest::newRow("unpaired surrogates") << (QString(QChar(0xD800)) + "x" + QChar(0xDC00));
     }
@@ -123,7 +148,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(literal, QStringLiteral("\"\\ud800x\\udc00\""));
         }
-        const QString object = JsonLiteral::Object().add("k\"", literal).add("n", JsonLiteral::number(-3)).text();
+        const QString object =
+            JsonLiteral::Object().add("k\"", literal).add("n", JsonLiteral::number(-3)).text();
         QCOMPARE(QJsonDocument::fromJson(object.toUtf8()).object().value("n").toInt(), -3);
     }
 };

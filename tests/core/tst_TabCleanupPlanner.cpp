@@ -4,10 +4,12 @@
 
 namespace {
 
-BrowserTabSnapshot tab(const QString& browserID, const QString& windowID, int windowIndex, int index,
-                       const QString& url, bool active = false, bool empty = false, const QString& tabID = {})
+BrowserTabSnapshot tab(const QString& browserID, const QString& windowID, int windowIndex,
+                       int index, const QString& url, bool active = false, bool empty = false,
+                       const QString& tabID = {})
 {
-    return {browserID, QStringLiteral("B"), windowID, windowIndex, tabID, index, url, url, active, empty};
+    return {browserID, QStringLiteral("B"), windowID, windowIndex, tabID, index, url, url, active,
+            empty};
 }
 
 QStringList idsOf(const QList<BrowserTabSnapshot>& tabs)
@@ -32,15 +34,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected"); // empty: nothing
-        QTest::newRow("spaces, capitals, www and a path") << "  WWW.News.Example/today?x#y " << "news.example";
-        QTest::newRow("scheme and port") << "http://news.example:8080/" << "news.example";
-        QTest::newRow("any scheme") << "ftp://files.example" << "files.example";
-        QTest::newRow("inner space") << "news example" << "";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("user and password") << "https://me:pw@news.example" << "";
-        QTest::newRow("dots at both ends") << "..news.example.." << "news.example";
-        QTest::newRow("only dots") << "..." << "";
-        QTest::newRow("www twice") << "www.www.news.example" << "www.news.example";
+        QTest::newRow("spaces, capitals, www and a path") << "  WWW.News.Example/today?x#y "
+                                                          << "news.example";
+        QTest::newRow("scheme and port") << "http://news.example:8080/"
+                                         << "news.example";
+        QTest::newRow("any scheme") << "ftp://files.example"
+                                    << "files.example";
+        QTest::newRow("inner space") << "news example"
+                                     << "";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("user and password") << "https://me:pw@news.example"
+                                           << "";
+        QTest::newRow("dots at both ends") << "..news.example.."
+                                           << "news.example";
+        QTest::newRow("only dots") << "..."
+                                   << "";
+        QTest::newRow("www twice") << "www.www.news.example"
+                                   << "www.news.example";
     }
 
     void normalizesWebsites()
@@ -65,25 +76,26 @@ private Q_SLOTS:
             tab(chrome, "2", 2, 2, "https://b.example/y", false, false, "22"),
         };
         QCOMPARE(idsOf(TabCleanupPlanner::duplicateAndEmptyCandidates(tabs)),
-                 QStringList({"com.google.Chrome:1:13:3", "com.google.Chrome:1:11:1", "com.google.Chrome:2:22:2"}));
+                 QStringList({"com.google.Chrome:1:13:3", "com.google.Chrome:1:11:1",
+                              "com.google.Chrome:2:22:2"}));
     }
 
     void findsDuplicatesOnlyWithinOneWindowByIdentity()
     {
         const QList<BrowserTabSnapshot> tabs{
             tab(safari, "1", 1, 1, "https://a.example/p"),
-            tab(safari, "2", 2, 1, "https://a.example/p"),          // same page, other window
-            tab(safari, "1", 1, 2, "HTTPS://A.EXAMPLE/p"),          // case of scheme and host
+            tab(safari, "2", 2, 1, "https://a.example/p"), // same page, other window
+            tab(safari, "1", 1, 2, "HTTPS://A.EXAMPLE/p"), // case of scheme and host
             tab(safari, "1", 1, 3, "https://b.example"),
-            tab(safari, "1", 1, 4, "https://b.example/"),           // a bare "/" path
+            tab(safari, "1", 1, 4, "https://b.example/"), // a bare "/" path
             tab(safari, "1", 1, 5, "https://c.example/p/"),
-            tab(safari, "1", 1, 6, "https://c.example/p"),          // longer path with a slash
-            tab(safari, "1", 1, 7, "https://c.example/p?q"),        // query
-            tab(safari, "1", 1, 8, "https://c.example/p#f"),        // fragment
+            tab(safari, "1", 1, 6, "https://c.example/p"),   // longer path with a slash
+            tab(safari, "1", 1, 7, "https://c.example/p?q"), // query
+            tab(safari, "1", 1, 8, "https://c.example/p#f"), // fragment
             tab(safari, "1", 1, 9, "file:///tmp/a"),
-            tab(safari, "1", 1, 10, "file:///tmp/a"),               // not web tabs
+            tab(safari, "1", 1, 10, "file:///tmp/a"), // not web tabs
             tab(safari, "1", 1, 11, "https://me@d.example/"),
-            tab(safari, "1", 1, 12, "https://me@d.example/"),       // user names never pass
+            tab(safari, "1", 1, 12, "https://me@d.example/"), // user names never pass
         };
         QCOMPARE(idsOf(TabCleanupPlanner::duplicateAndEmptyCandidates(tabs)),
                  QStringList({"com.apple.Safari:1::4", "com.apple.Safari:1::2"}));
@@ -111,13 +123,18 @@ private Q_SLOTS:
             tab(safari, "2", 2, 1, "https://example/"),
             tab(safari, "2", 2, 2, "about:blank", false, true),
         };
-        QCOMPARE(idsOf(TabCleanupPlanner::domainCandidates(tabs, {QStringLiteral("News.Example"), QStringLiteral("bad value")})),
-                 QStringList({"com.apple.Safari:1::2", "com.apple.Safari:1::1", "com.brave.Browser:1:1:1"}));
+        QCOMPARE(idsOf(TabCleanupPlanner::domainCandidates(
+                     tabs, {QStringLiteral("News.Example"), QStringLiteral("bad value")})),
+                 QStringList({"com.apple.Safari:1::2", "com.apple.Safari:1::1",
+                              "com.brave.Browser:1:1:1"}));
         // A subdomain does not cover its parent site.
-        QCOMPARE(idsOf(TabCleanupPlanner::domainCandidates(tabs, {QStringLiteral("sport.news.example")})),
+        QCOMPARE(idsOf(TabCleanupPlanner::domainCandidates(tabs,
+                                                           {QStringLiteral("sport.news.example")})),
                  QStringList({"com.apple.Safari:1::2"}));
         QVERIFY(TabCleanupPlanner::domainCandidates(tabs, {}).isEmpty());
-        QVERIFY(TabCleanupPlanner::domainCandidates(tabs, {QStringLiteral(" "), QStringLiteral("a b")}).isEmpty());
+        QVERIFY(
+            TabCleanupPlanner::domainCandidates(tabs, {QStringLiteral(" "), QStringLiteral("a b")})
+                .isEmpty());
     }
 };
 

@@ -1,6 +1,5 @@
-#include "TestDesktop.h"
-
 #include "ScriptHost.h"
+#include "TestDesktop.h"
 #include "WindowServer.h"
 #include "Workspace.h"
 
@@ -19,11 +18,14 @@ private Q_SLOTS:
         QJsonObject gone = TestDesktop::application("com.example.gone", "Gone", 9);
         gone["terminated"] = true;
         desktop.write({{"frontmost", "com.apple.Safari"},
-                       {"applications", QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501), noID, gone}}});
+                       {"applications",
+                        QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                                   noID, gone}}});
         DesktopWorkspace workspace; // from TUCKERY_DESKTOP
         const QList<RunningApplication> applications = workspace.runningApplications();
         QCOMPARE(applications.size(), 3);
-        QCOMPARE(applications[0], (RunningApplication{QStringLiteral("com.apple.Safari"), 501, QStringLiteral("Safari"), false}));
+        QCOMPARE(applications[0], (RunningApplication{QStringLiteral("com.apple.Safari"), 501,
+                                                      QStringLiteral("Safari"), false}));
         QCOMPARE(applications[1], (RunningApplication{std::nullopt, 5, std::nullopt, false}));
         QVERIFY(applications[2].terminated);
         QCOMPARE(workspace.frontmostApplication()->processID, 501);
@@ -37,15 +39,18 @@ private Q_SLOTS:
         QVERIFY(!workspace.frontmostApplication().has_value());
         QVERIFY(!workspace.activateApplication("com.apple.Safari"));
         DesktopWindowServer windowServer;
-        QCOMPARE(windowServer.onScreenWindows(), std::optional<QList<WindowInfo>>(QList<WindowInfo>()));
+        QCOMPARE(windowServer.onScreenWindows(),
+                 std::optional<QList<WindowInfo>>(QList<WindowInfo>()));
     }
 
     void announcesActivations()
     {
         TestDesktop desktop;
-        QJsonObject state{{"frontmost", "com.example.editor"},
-                          {"applications", QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
-                                                      TestDesktop::application("com.example.editor", "Editor", 600)}}};
+        QJsonObject state{
+            {"frontmost", "com.example.editor"},
+            {"applications",
+             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
         desktop.write(state);
         DesktopWorkspace workspace(desktop.path());
         QSignalSpy activated(&workspace, &Workspace::applicationActivated);
@@ -70,11 +75,14 @@ private Q_SLOTS:
     void readsTheWindowList()
     {
         TestDesktop desktop;
-        desktop.write({{"windowServer", QJsonArray{QJsonObject{{"layer", 0}, {"ownerPID", 502}}, QJsonObject{{"layer", 25}},
-                                                   QJsonObject{{"layer", "0"}, {"ownerPID", 1.5}}}}});
+        desktop.write(
+            {{"windowServer",
+              QJsonArray{QJsonObject{{"layer", 0}, {"ownerPID", 502}}, QJsonObject{{"layer", 25}},
+                         QJsonObject{{"layer", "0"}, {"ownerPID", 1.5}}}}});
         const auto windows = DesktopWindowServer(desktop.path()).onScreenWindows();
         QVERIFY(windows.has_value());
-        QCOMPARE(*windows, (QList<WindowInfo>{{0, 502}, {25, std::nullopt}, {std::nullopt, std::nullopt}}));
+        QCOMPARE(*windows,
+                 (QList<WindowInfo>{{0, 502}, {25, std::nullopt}, {std::nullopt, std::nullopt}}));
 
         desktop.write({{"windowServer", "broken"}});
         QVERIFY(!DesktopWindowServer(desktop.path()).onScreenWindows().has_value());
@@ -85,9 +93,10 @@ private Q_SLOTS:
         qputenv("TUCKERY_SCRIPT_HOST", "/opt/elsewhere/osascript");
         QCOMPARE(ScriptHost::standard().executable(), QStringLiteral("/opt/elsewhere/osascript"));
         qunsetenv("TUCKERY_SCRIPT_HOST");
-        const QString expected = QFileInfo::exists("/usr/bin/osascript")
-                                     ? QStringLiteral("/usr/bin/osascript")
-                                     : QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/osascript");
+        const QString expected =
+            QFileInfo::exists("/usr/bin/osascript")
+                ? QStringLiteral("/usr/bin/osascript")
+                : QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/osascript");
         QCOMPARE(ScriptHost::standard().executable(), expected);
     }
 };

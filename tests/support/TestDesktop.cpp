@@ -5,8 +5,7 @@
 #include <QSaveFile>
 
 TestDesktop::TestDesktop()
-    : m_previousDesktop(qgetenv("TUCKERY_DESKTOP"))
-    , m_previousLog(qgetenv("TUCKERY_DESKTOP_LOG"))
+    : m_previousDesktop(qgetenv("TUCKERY_DESKTOP")), m_previousLog(qgetenv("TUCKERY_DESKTOP_LOG"))
 {
     write(QJsonObject{{QStringLiteral("applications"), QJsonArray()},
                       {QStringLiteral("browsers"), QJsonObject()}});
@@ -80,7 +79,8 @@ QJsonObject TestDesktop::application(const QString& bundleID, const QString& nam
 
 QJsonObject TestDesktop::browser(const QJsonArray& windows, bool allowed)
 {
-    return {{QStringLiteral("automation"), allowed ? QStringLiteral("allowed") : QStringLiteral("denied")},
+    return {{QStringLiteral("automation"),
+             allowed ? QStringLiteral("allowed") : QStringLiteral("denied")},
             {QStringLiteral("windows"), windows}};
 }
 
@@ -103,7 +103,7 @@ QJsonObject TestDesktop::tab(const QString& url, const QString& title, const QSt
 
 QString TestDesktop::page(const QString& title, const QString& head, const QString& body)
 {
-    return QStringLiteral("<!doctype html><html><head><title>") + title
-           + QStringLiteral("</title>") + head + QStringLiteral("</head><body>") + body
-           + QStringLiteral("</body></html>");
+    return QStringLiteral("<!doctype html><html><head><title>") + title +
+           QStringLiteral("</title>") + head + QStringLiteral("</head><body>") + body +
+           QStringLiteral("</body></html>");
 }
