@@ -40,14 +40,27 @@ QJsonObject oneBrowserDesktop(const QString& bundleID, const QString& name,
                               const QList<QJsonObject>& tabs, int activeTab, bool allowed = true)
 {
     const bool chromium = !Browser::isSafariFamily(bundleID);
+    QJsonObject browser = TestDesktop::browser(
+        QJsonArray{TestDesktop::window(1021, tabsOf(tabs, chromium), activeTab)}, allowed);
+    // Pages are only read where a test looks at their metadata: reading one takes a while.
+    browser[QStringLiteral("pageScripts")] = false;
     return {
         {QStringLiteral("frontmost"), bundleID},
         {QStringLiteral("applications"), QJsonArray{TestDesktop::application(bundleID, name, 700)}},
-        {QStringLiteral("browsers"),
-         QJsonObject{{bundleID, TestDesktop::browser(QJsonArray{TestDesktop::window(
-                                                         1021, tabsOf(tabs, chromium), activeTab)},
-                                                     allowed)}}},
+        {QStringLiteral("browsers"), QJsonObject{{bundleID, browser}}},
     };
+}
+
+QJsonObject withPageScripts(QJsonObject desktop)
+{
+    QJsonObject browsers = desktop[QStringLiteral("browsers")].toObject();
+    for (auto it = browsers.begin(); it != browsers.end(); ++it) {
+        QJsonObject browser = it.value().toObject();
+        browser.remove(QStringLiteral("pageScripts"));
+        it.value() = browser;
+    }
+    desktop[QStringLiteral("browsers")] = browsers;
+    return desktop;
 }
 
 QJsonArray windowTabs(const QJsonObject& desktop, const QString& bundleID, int window = 0)
@@ -141,12 +154,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleID);
         QFETCH(QString, name);
-        start(oneBrowserDesktop(
+        start(withPageScripts(oneBrowserDesktop(
             bundleID, name,
             {TestDesktop::tab("https://news.example/", "News"),
              TestDesktop::tab("https://kitchen.example/soup", "Soup | Kitchen Notes", recipePage),
              TestDesktop::tab("https://other.example/", "Other")},
-            2));
+            2)));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 1);
@@ -202,7 +215,7 @@ private Q_SLOTS:
             urls.append(link.url);
             titles.append(link.title);
             QCOMPARE(link.browser, name);
-            QVERIFY(!link.iconURL.has_value()); // empty pages declare no icon
+            QVERIFY(!link.iconURL.has_value()); // pages not read: no icon
         }
         QCOMPARE(urls, QStringList({"https://a.example/one", "https://b.example/two",
                                     "https://c.example/three"}));
@@ -461,11 +474,11 @@ private Q_SLOTS:
     // and no other tab of the window loses anything.
     void pageReaderValuesOtherThanTextAreDropped()
     {
-        start(oneBrowserDesktop(
+        start(withPageScripts(oneBrowserDesktop(
             chromeID, "Chrome",
             {TestDesktop::tab("https://odd.example/page", "Odd tab", TestDesktop::page("Odd")),
              TestDesktop::tab("https://kitchen.example/soup", "Soup", recipePage)},
-            1));
+            1)));
         QString program = BrowserPrograms::capture(*Browser::find(chromeID), true, false, 700);
         const QString reader = JsonLiteral::string(BrowserPrograms::pageMetadataScript());
         QVERIFY(program.contains(reader));
