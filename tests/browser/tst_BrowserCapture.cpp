@@ -504,6 +504,82 @@ private Q_SLOTS:
         QVERIFY(!result->links[0].iconURL.has_value());
     }
 
+    // The page-metadata reader on pages of several kinds, all read by one window capture.
+    void readsPageMetadata()
+    {
+        const QString longText(2000, u'w');
+        const QString xPage =
+            TestDesktop::page("Post", {},
+                              "<article><a href=\"/someone/status/111?s=1\"><time>1h</time></a>"
+                              "<div data-testid=\"tweetText\">Other post</div></article>"
+                              "<article><a href=\"/someone/status/222?s=20\"><time>2h</time></a>"
+                              "<div data-testid=\"tweetText\">  The   real\n post </div></article>"
+                              "<main><h1>Not a heading here</h1></main>");
+        const QList<QJsonObject> tabs{
+            TestDesktop::tab(
+                "https://plain.example/a", "A",
+                TestDesktop::page(
+                    "  Two\n   words  ",
+                    "<meta name=\"description\" content=\"" + longText +
+                        "\">"
+                        "<link rel=\"apple-touch-icon\" href=\"/touch.png\">"
+                        "<link rel=\"Shortcut Icon\" href=\"https://cdn.example/i.ico\">",
+                    "<article><h1> Article  heading </h1></article>")),
+            TestDesktop::tab(
+                "https://data.example/", "D",
+                TestDesktop::page("D", "<link rel=\"icon\" href=\"data:image/png;base64,AAAA\">"
+                                       "<link rel=\"mask-icon\" href=\"/mask.svg\">")),
+            TestDesktop::tab("https://x.com/someone/status/222", "X", xPage),
+            TestDesktop::tab(
+                "https://www.instagram.com/p/ABC/", "I",
+                TestDesktop::page(
+                    "I", {},
+                    "<div role=\"dialog\"><article><h1>Caption  text</h1></article></div>"
+                    "<article><h1>Feed</h1></article>")),
+            TestDesktop::tab(
+                "https://www.linkedin.com/posts/someone-1", "L",
+                TestDesktop::page("L",
+                                  "<meta property=\"og:description\" content=\"Linked words\">")),
+        };
+        QJsonObject redirected =
+            TestDesktop::tab("https://short.example/r", "R", TestDesktop::page("Landing"));
+        redirected[QStringLiteral("finalURL")] = QStringLiteral("https://landing.example/");
+        QList<QJsonObject> all = tabs;
+        all.append(redirected);
+        start(withPageScripts(oneBrowserDesktop(safariID, "Safari", all, 1)));
+
+        std::optional<ScriptOutcome> outcome;
+        ScriptProcess::start(ScriptHost(TestDesktop::scriptHost()),
+                             BrowserPrograms::capture(*Browser::find(safariID), true, false, 0),
+                             20000, this, [&](const ScriptOutcome& o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QVERIFY2(outcome->succeeded(), outcome->errorOutput.constData());
+        const QJsonArray entries = QJsonDocument::fromJson(outcome->output).array();
+        QCOMPARE(entries.size(), 6);
+        const auto metadata = [&](int i) {
+            return entries[i][QStringLiteral("metadata")].toObject();
+        };
+
+        const QJsonObject plain = metadata(0);
+        QCOMPARE(plain["url"].toString(), QStringLiteral("https://plain.example/a"));
+        QCOMPARE(plain["pageTitle"].toString(), QStringLiteral("Two words"));
+        QCOMPARE(plain["ogTitle"].toString(), QString());
+        QCOMPARE(plain["description"].toString(), QString(600, u'w'));
+        QCOMPARE(plain["iconURL"].toString(), QStringLiteral("https://cdn.example/i.ico"));
+        QCOMPARE(plain["heading"].toString(), QStringLiteral("Article heading"));
+        QVERIFY(!plain.contains("post"));
+
+        QVERIFY(!metadata(1).contains("iconURL"));
+
+        QCOMPARE(metadata(2)["post"].toString(), QStringLiteral("The real post"));
+        QVERIFY(!metadata(2).contains("heading"));
+        QCOMPARE(metadata(3)["post"].toString(), QStringLiteral("Caption text"));
+        QVERIFY(!metadata(3).contains("heading"));
+        QCOMPARE(metadata(4)["post"].toString(), QStringLiteral("Linked words"));
+        QVERIFY(!metadata(4).contains("heading"));
+        QVERIFY(metadata(5).isEmpty()); // the page ended up elsewhere
+    }
+
     void answersThatDoNotFitFailToDecode_data()
     {
         QTest::addColumn<QByteArray>("answer");
