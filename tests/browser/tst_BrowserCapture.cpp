@@ -288,31 +288,23 @@ private Q_SLOTS:
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok() && result->closeTarget);
 
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject browser = browsers[bundleID].toObject();
-        QJsonArray windows = browser[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray tabs = window[QStringLiteral("tabs")].toArray();
-        if (change == "moved") {
-            tabs.removeAt(0);
-            tabs.append(TestDesktop::tab("https://a.example/", "A"));
-        } else if (change == "navigated") {
-            QJsonObject tab = tabs[1].toObject();
-            tab[QStringLiteral("url")] = QStringLiteral("https://b.example/elsewhere");
-            tabs[1] = tab;
-        } else {
-            tabs.removeAt(1);
-        }
-        window[QStringLiteral("tabs")] = tabs;
-        windows[0] = window;
-        browser[QStringLiteral("windows")] = windows;
-        browsers[bundleID] = browser;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        qsizetype left = 0;
+        desktop->editTabs(bundleID, 0, [&](QJsonArray& tabs) {
+            if (change == "moved") {
+                tabs.removeAt(0);
+                tabs.append(TestDesktop::tab("https://a.example/", "A"));
+            } else if (change == "navigated") {
+                QJsonObject tab = tabs[1].toObject();
+                tab[QStringLiteral("url")] = QStringLiteral("https://b.example/elsewhere");
+                tabs[1] = tab;
+            } else {
+                tabs.removeAt(1);
+            }
+            left = tabs.size();
+        });
 
         QVERIFY(!runClose(*result->closeTarget));
-        QCOMPARE(windowTabs(desktop->read(), bundleID).size(), tabs.size());
+        QCOMPARE(windowTabs(desktop->read(), bundleID).size(), left);
     }
 
     void neverTouchesARestartedBrowser()
@@ -347,14 +339,10 @@ private Q_SLOTS:
 
     void aBrowserThatHangsIsStoppedAtTheTimeLimit()
     {
-        QJsonObject state =
-            oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject safari = browsers[safariID].toObject();
-        safari[QStringLiteral("delayMs")] = 30000;
-        browsers[safariID] = safari;
-        state[QStringLiteral("browsers")] = browsers;
-        start(state);
+        start(oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
+        desktop->editBrowser(
+            safariID, [](QJsonObject& safari) { safari[QStringLiteral("delayMs")] = 30000; });
         capture->setCaptureTimeLimitMs(800);
 
         QElapsedTimer clock;

@@ -247,21 +247,11 @@ private Q_SLOTS:
         QCOMPARE(tabs.size(), 3);
         QCOMPARE(tabs[1].url, hostile);
 
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject chrome = browsers[chromeID].toObject();
-        QJsonArray windows = chrome[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray windowTabs = window[QStringLiteral("tabs")].toArray();
-        QJsonObject navigated = windowTabs[2].toObject();
-        navigated[QStringLiteral("url")] = QStringLiteral("https://c.example/next");
-        windowTabs[2] = navigated;
-        window[QStringLiteral("tabs")] = windowTabs;
-        windows[0] = window;
-        chrome[QStringLiteral("windows")] = windows;
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editTabs(chromeID, 0, [](QJsonArray& windowTabs) {
+            QJsonObject navigated = windowTabs[2].toObject();
+            navigated[QStringLiteral("url")] = QStringLiteral("https://c.example/next");
+            windowTabs[2] = navigated;
+        });
 
         QCOMPARE(close(tabs), (TabCleanupCloseResult{3, 2, {}}));
         const QJsonObject after = desktop->read();

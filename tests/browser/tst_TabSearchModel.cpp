@@ -235,21 +235,11 @@ private Q_SLOTS:
         const OpenBrowserTab chromeTab = tabTitled(QStringLiteral("https://e.example/"));
 
         // The Chromium tab navigated since the read.
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject chrome = browsers[chromeID].toObject();
-        QJsonArray windows = chrome[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray tabs = window[QStringLiteral("tabs")].toArray();
-        QJsonObject tab = tabs[2].toObject();
-        tab[QStringLiteral("url")] = QStringLiteral("https://e.example/next");
-        tabs[2] = tab;
-        window[QStringLiteral("tabs")] = tabs;
-        windows[0] = window;
-        chrome[QStringLiteral("windows")] = windows;
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editTabs(chromeID, 0, [](QJsonArray& tabs) {
+            QJsonObject tab = tabs[2].toObject();
+            tab[QStringLiteral("url")] = QStringLiteral("https://e.example/next");
+            tabs[2] = tab;
+        });
 
         bool closed = false;
         model->setClose([&] { closed = true; });
@@ -261,10 +251,9 @@ private Q_SLOTS:
             std::optional<QString>("That tab moved or closed. Refresh to see what’s open now."));
 
         // Automation is refused now.
-        chrome[QStringLiteral("automation")] = QStringLiteral("denied");
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editBrowser(chromeID, [](QJsonObject& chrome) {
+            chrome[QStringLiteral("automation")] = QStringLiteral("denied");
+        });
         model->activate(chromeTab);
         QTRY_VERIFY_WITH_TIMEOUT(!model->switching(), 20000);
         QCOMPARE(model->message(),

@@ -57,6 +57,32 @@ QJsonObject TestDesktop::read() const
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+void TestDesktop::editBrowser(const QString& bundleID,
+                              const std::function<void(QJsonObject&)>& edit) const
+{
+    QJsonObject state = read();
+    QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
+    QJsonObject browser = browsers[bundleID].toObject();
+    edit(browser);
+    browsers[bundleID] = browser;
+    state[QStringLiteral("browsers")] = browsers;
+    write(state);
+}
+
+void TestDesktop::editTabs(const QString& bundleID, int window,
+                           const std::function<void(QJsonArray&)>& edit) const
+{
+    editBrowser(bundleID, [&](QJsonObject& browser) {
+        QJsonArray windows = browser[QStringLiteral("windows")].toArray();
+        QJsonObject entry = windows[window].toObject();
+        QJsonArray tabs = entry[QStringLiteral("tabs")].toArray();
+        edit(tabs);
+        entry[QStringLiteral("tabs")] = tabs;
+        windows[window] = entry;
+        browser[QStringLiteral("windows")] = windows;
+    });
+}
+
 QList<QJsonObject> TestDesktop::calls() const
 {
     QList<QJsonObject> lines;
