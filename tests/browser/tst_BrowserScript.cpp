@@ -107,6 +107,12 @@ private Q_SLOTS:
 
     void reportsAHostThatCannotStart()
     {
+        bool calledAtOnce = false;
+        BrowserScript(ScriptHost(dir.filePath(QStringLiteral("missing"))))
+            .run(QStringLiteral("p"), this, [&](const RunResult&) { calledAtOnce = true; });
+        QVERIFY(!calledAtOnce); // reported later, from the event loop
+        QTRY_VERIFY(calledAtOnce);
+
         const RunResult result =
             run(BrowserScript(ScriptHost(dir.filePath(QStringLiteral("missing")))));
         QVERIFY(!result.ok());
