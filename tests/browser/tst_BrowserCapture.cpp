@@ -458,6 +458,32 @@ private Q_SLOTS:
             QCOMPARE(call[QStringLiteral("exit")].toInt(), 0);
     }
 
+    // Page text full of quotes, backslashes, a script end tag and an attempt to end a call
+    // comes back as the link's title, and nothing else runs.
+    void hostilePageTextComesBackAsText()
+    {
+        const QString text = QStringLiteral("a\"b'c\\d </script> e'); Application('") + chromeID +
+                             QStringLiteral("').activate(); ('");
+        QString html = text;
+        html.replace(QStringLiteral("<"), QStringLiteral("&lt;"));
+        QJsonObject state = withPageScripts(oneBrowserDesktop(
+            safariID, "Safari",
+            {TestDesktop::tab("https://text.example/", "Tab",
+                              TestDesktop::page(html, {}, "<main><h1>" + html + "</h1></main>"))},
+            1));
+        QJsonArray applications = state[QStringLiteral("applications")].toArray();
+        applications.append(TestDesktop::application(chromeID, "Chrome", 701));
+        state[QStringLiteral("applications")] = applications;
+        start(state);
+
+        const CaptureResult result = runCapture(false, false);
+        QVERIFY(result.ok());
+        QCOMPARE(result->links.first().title, text);
+        QCOMPARE(desktop->read()[QStringLiteral("frontmost")].toString(), safariID);
+        QCOMPARE(desktop->calls().size(), 1);
+        QCOMPARE(desktop->calls().first()[QStringLiteral("exit")].toInt(), 0);
+    }
+
     // A page whose reader answers with values other than text still yields its other metadata,
     // and no other tab of the window loses anything.
     void pageReaderValuesOtherThanTextAreDropped()
