@@ -252,7 +252,8 @@ constexpr QLatin1StringView readLibraryText{R"js(function readBrowserTabs(app, b
     const windowID = String(w.id());
     w.tabs().forEach(function (tab, i) {
       try {
-        const url = tab.url() == null ? '' : String(tab.url());
+        const address = tab.url();
+        const url = address == null ? '' : String(address);
         if (!/^https?:/i.test(url)) return;
         const title = browser.safari ? tab.name() : tab.title();
         tabs.push({
@@ -290,7 +291,8 @@ function readBrowserTabsForCleanup(app, browser) {
     }
     w.tabs().forEach(function (tab, i) {
       try {
-        const url = tab.url() == null ? '' : String(tab.url());
+        const address = tab.url();
+        const url = address == null ? '' : String(address);
         let title = url === '' ? 'Empty tab' : url;
         try {
           const browserTitle = browser.safari ? tab.name() : tab.title();
