@@ -47,6 +47,7 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     // The highlighted row of results(); always inside it (0 when there are no results).
     int selectedIndex() const { return m_selectedIndex; }
+    // Highlights a row; an index outside the results is brought to the nearest row.
     void setSelectedIndex(int index);
 
     // The tabs that match the query, best first; equal scores by title in name order, then in

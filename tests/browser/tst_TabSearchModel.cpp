@@ -185,6 +185,9 @@ private Q_SLOTS:
         QCOMPARE(model->selectedIndex(), 0);
         model->move(3);
         QCOMPARE(model->selectedIndex(), 0);
+        model->setQuery(QString());
+        model->setSelectedIndex(99);
+        QCOMPARE(model->selectedIndex(), 5);
     }
 
     void switchesToATabAndClosesThePanel_data()
