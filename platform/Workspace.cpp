@@ -57,6 +57,12 @@ DesktopWorkspace::DesktopWorkspace(QString desktopPath, QObject* parent)
 {
     if (const auto front = frontmostApplication())
         m_lastFrontmost = front->bundleID;
+    // The file is replaced as a whole, so its folder is watched rather than the file.
+    if (!m_path.isEmpty()) {
+        m_watcher.addPath(QFileInfo(m_path).absolutePath());
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &DesktopWorkspace::refresh);
+    }
 }
 
 QList<RunningApplication> DesktopWorkspace::runningApplications() const

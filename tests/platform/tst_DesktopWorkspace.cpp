@@ -72,6 +72,23 @@ private Q_SLOTS:
         QCOMPARE(activated.size(), 2);
     }
 
+    void noticesANewFrontmostApplicationByItself()
+    {
+        TestDesktop desktop;
+        QJsonObject state{
+            {"frontmost", "com.example.editor"},
+            {"applications",
+             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
+        desktop.write(state);
+        DesktopWorkspace workspace(desktop.path());
+        QSignalSpy activated(&workspace, &Workspace::applicationActivated);
+        state["frontmost"] = "com.apple.Safari";
+        desktop.write(state);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 5000);
+        QCOMPARE(activated.last().at(0).value<RunningApplication>().processID, 501);
+    }
+
     void readsTheWindowList()
     {
         TestDesktop desktop;
