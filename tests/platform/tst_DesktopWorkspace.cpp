@@ -7,6 +7,15 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// An editor in front, Safari running behind it.
+static QJsonObject editorInFrontOfSafari()
+{
+    return {{"frontmost", "com.example.editor"},
+            {"applications",
+             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
+}
+
 class TestDesktopWorkspace : public QObject {
     Q_OBJECT
 
@@ -46,11 +55,7 @@ private Q_SLOTS:
     void announcesActivations()
     {
         TestDesktop desktop;
-        QJsonObject state{
-            {"frontmost", "com.example.editor"},
-            {"applications",
-             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
-                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
+        QJsonObject state = editorInFrontOfSafari();
         desktop.write(state);
         DesktopWorkspace workspace(desktop.path());
         QSignalSpy activated(&workspace, &Workspace::applicationActivated);
@@ -75,11 +80,7 @@ private Q_SLOTS:
     void noticesANewFrontmostApplicationByItself()
     {
         TestDesktop desktop;
-        QJsonObject state{
-            {"frontmost", "com.example.editor"},
-            {"applications",
-             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
-                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
+        QJsonObject state = editorInFrontOfSafari();
         desktop.write(state);
         DesktopWorkspace workspace(desktop.path());
         QSignalSpy activated(&workspace, &Workspace::applicationActivated);
