@@ -1,5 +1,6 @@
 #include "SiteIconLoader.h"
 
+#include "BundleInfo.h"
 #include "IconThumbnail.h"
 #include "Library.h"
 #include "SiteIcon.h"
@@ -20,8 +21,12 @@
 
 namespace {
 
-// The application's bundle identifier, which names its folder in the cache location.
-const QString applicationIdentifier = QStringLiteral("app.tuckery.Tuckery");
+// The application's bundle identifier names its folder in the cache location; a copy run
+// outside a bundle (a build folder) uses the released application's.
+QString applicationIdentifier()
+{
+    return BundleInfo::main().identifier.value_or(BundleInfo::releaseBundleIdentifier());
+}
 
 QUrl toUrl(const WebAddress& address)
 {
@@ -110,7 +115,7 @@ struct SiteIconLoader::Load {
 QString SiteIconLoader::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/')
-        + applicationIdentifier + QLatin1String("/SiteIcons");
+        + applicationIdentifier() + QLatin1String("/SiteIcons");
 }
 
 SiteIconLoader::Options SiteIconLoader::defaultOptions()
