@@ -1,0 +1,68 @@
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "LinkSearchIndex.h"
+
+class LinkSearchIndexTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Scores through the index equal LinkSearch::score for every link and query, including
+    // texts that hold the index's own field separator.
+    void agreesWithTheScore()
+    {
+        const QStringList words{"garden", "Guide", "café", "CAFE", "#design", "plan", "a+",
+                                "news", "x\u0001y", "\u0001", "é", "straße", "ss", "com",
+                                "https", "note", "Inbox", "safari", "#", "tips"};
+        QRandomGenerator random(42);
+        const auto some = [&](int most) {
+            QStringList picked;
+            const int n = random.bounded(most + 1);
+            for (int i = 0; i < n; ++i)
+                picked.append(words[random.bounded(words.size())]);
+            return picked;
+        };
+        QList<SavedLink> links;
+        for (int i = 0; i < 200; ++i) {
+            SavedLink link(QStringLiteral("https://%1.example/%2").arg(some(1).join("")).arg(i),
+                           some(5).join(i % 3 ? " " : ", "), i % 2 ? "Safari" : "Arc",
+                           i % 4 ? "Inbox" : "Read later", i);
+            link.note = some(3).join(" ");
+            QStringList tags;
+            for (const QString& w : some(3))
+                tags.append(w.startsWith(u'#') ? w.mid(1) : w);
+            link.tags = tags;
+            links.append(link);
+        }
+        const LinkSearchIndex index(links);
+        QCOMPARE(index.size(), links.size());
+        QStringList queries{"", "  ", "garden", "cafe guide", "#design", "#news plan", "a+",
+                            "x\u0001y", "\u0001", "inbox", "safari garden", "ss", "#"};
+        for (int i = 0; i < 30; ++i)
+            queries.append(some(3).join(" "));
+        int matched = 0;
+        for (const QString& query : queries) {
+            const QList<std::optional<int>> scores = index.scores(query);
+            const QList<std::optional<int>> ordering = index.scores(query, false);
+            QList<qsizetype> expectedMatches;
+            for (qsizetype i = 0; i < links.size(); ++i) {
+                const SavedLink& link = links[i];
+                const auto expected = LinkSearch::score(query, link.title, link.url, link.note,
+                                                        link.tags,
+                                                        link.collection + u' ' + link.browser);
+                QCOMPARE(scores[i], expected);
+                QCOMPARE(ordering[i], LinkSearch::score(query, link.title, link.url, link.note,
+                                                        link.tags, QString()));
+                QCOMPARE(link.matches(query), expected.has_value());
+                if (expected) {
+                    expectedMatches.append(i);
+                    matched += query.trimmed().isEmpty() ? 0 : 1;
+                }
+            }
+            QCOMPARE(index.matching(query), expectedMatches);
+        }
+        QVERIFY(matched > 100); // the queries do hit links
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkSearchIndexTest)
+#include "tst_LinkSearchIndex.moc"
