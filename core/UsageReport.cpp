@@ -1,0 +1,62 @@
+#include "UsageReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::optional<int> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number
+        || number < double(std::numeric_limits<int>::min())
+        || number > double(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return int(number);
+}
+
+} // namespace
+
+std::optional<UsageReport> UsageReport::fromJson(const QByteArray& data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const std::optional<int> days = wholeNumber(object.value(QStringLiteral("days")));
+    const QJsonValue rowsValue = object.value(QStringLiteral("rows"));
+    if (!days || !rowsValue.isArray())
+        return std::nullopt;
+
+    UsageReport report;
+    report.days = *days;
+    for (const QJsonValue& rowValue : rowsValue.toArray()) {
+        if (!rowValue.isObject())
+            return std::nullopt;
+        const QJsonObject row = rowValue.toObject();
+        const QJsonValue day = row.value(QStringLiteral("day"));
+        const QJsonValue event = row.value(QStringLiteral("event"));
+        const std::optional<int> count = wholeNumber(row.value(QStringLiteral("count")));
+        if (!day.isString() || !event.isString() || !count)
+            return std::nullopt;
+        report.rows.append(Row{day.toString(), event.toString(), *count});
+    }
+    return report;
+}
+
+qint64 UsageReport::total(UsageEvent event) const
+{
+    const QString raw = UsageEvents::rawValue(event);
+    qint64 sum = 0;
+    for (const Row& row : rows) {
+        if (row.event == raw)
+            sum += row.count;
+    }
+    return sum;
+}
