@@ -1,0 +1,127 @@
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+
+#include "system/ClipboardMonitor.h"
+
+namespace {
+const char* kItemsVariable = "TUCKERY_TEST_CLIPBOARD_ITEMS";
+const char* kModeVariable = "TUCKERY_TEST_CLIPBOARD_MODE";
+
+std::optional<QString> simpleLink(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QStringLiteral("https://")) && !trimmed.contains(QLatin1Char(' ')))
+        return trimmed;
+    return std::nullopt;
+}
+} // namespace
+
+// The clipboard monitor on the real X11 clipboard, with the content offered by another
+// process (this test program, started again as a clipboard owner).
+class ClipboardMonitorX11Test : public QObject {
+    Q_OBJECT
+
+    QList<QProcess*> m_owners;
+
+    // Starts another process that owns the clipboard (or the selection) with these items.
+    bool offer(const QList<std::pair<QString, QByteArray>>& items, const QString& mode = QStringLiteral("clipboard"))
+    {
+        QJsonArray array;
+        for (const auto& [type, data] : items)
+            array.append(QJsonArray{type, QString::fromUtf8(data)});
+        auto* owner = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kItemsVariable), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+        environment.insert(QString::fromLatin1(kModeVariable), mode);
+        owner->setProcessEnvironment(environment);
+        owner->start(QCoreApplication::applicationFilePath(), {QStringLiteral("actAsClipboardOwner")});
+        m_owners << owner;
+        // The owner prints "ready" once it holds the clipboard.
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray output;
+        while (timer.elapsed() < 10000) {
+            owner->waitForReadyRead(100);
+            output += owner->readAllStandardOutput();
+            if (output.contains("ready"))
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!qEnvironmentVariableIsEmpty(kItemsVariable))
+            return;
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("needs an X server");
+    }
+
+    void cleanup()
+    {
+        for (QProcess* owner : std::as_const(m_owners)) {
+            owner->kill();
+            owner->waitForFinished(3000);
+            delete owner;
+        }
+        m_owners.clear();
+    }
+
+    // Run as a separate process by offer(): owns the clipboard until another owner replaces it.
+    void actAsClipboardOwner()
+    {
+        if (qEnvironmentVariableIsEmpty(kItemsVariable))
+            QSKIP("only run as the clipboard owner of another test");
+        auto* mime = new QMimeData;
+        const QJsonArray items = QJsonDocument::fromJson(qgetenv(kItemsVariable)).array();
+        for (const QJsonValue& item : items)
+            mime->setData(item.toArray().at(0).toString(), item.toArray().at(1).toString().toUtf8());
+        const bool selection = qgetenv(kModeVariable) == "selection";
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setMimeData(mime, selection ? QClipboard::Selection : QClipboard::Clipboard);
+        QTRY_VERIFY(clipboard->ownsClipboard() || clipboard->ownsSelection());
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        QTest::qWait(30000); // killed by the test long before
+    }
+
+    void seesLinksCopiedInAnotherApplication()
+    {
+        QVERIFY(offer({{QStringLiteral("text/plain"), "https://already.example/"}}));
+        ClipboardMonitor monitor(simpleLink);
+        QStringList offered;
+        monitor.onLink = [&](const QString& url) { offered << url; };
+        QTest::qWait(300);
+        monitor.start();
+        QTest::qWait(1500);
+        QVERIFY(offered.isEmpty()); // was there before monitoring began
+
+        QVERIFY(offer({{QStringLiteral("text/plain"), "  https://copied.example/page\n"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page"}), 5000);
+
+        // A password manager's secret, a concealed marker and a selection are never offered.
+        QVERIFY(offer({{QStringLiteral("text/plain"), "https://vault.example/1"},
+                       {QStringLiteral("x-kde-passwordManagerHint"), "secret"}}));
+        QTest::qWait(1500);
+        QVERIFY(offer({{QStringLiteral("text/plain"), "https://vault.example/2"},
+                       {QStringLiteral("org.nspasteboard.ConcealedType"), ""}}));
+        QTest::qWait(1500);
+        QVERIFY(offer({{QStringLiteral("text/plain"), "https://selected.example/"}}, QStringLiteral("selection")));
+        QTest::qWait(1500);
+        QCOMPARE(offered, QStringList({"https://copied.example/page"}));
+
+        // The next public link still arrives.
+        QVERIFY(offer({{QStringLiteral("text/plain"), "https://after.example/"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page", "https://after.example/"}), 5000);
+    }
+};
+
+QTEST_MAIN(ClipboardMonitorX11Test)
+#include "tst_ClipboardMonitorX11.moc"
