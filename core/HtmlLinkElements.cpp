@@ -30,6 +30,8 @@ char32_t codePointBefore(QStringView text, qsizetype i)
 // or a zero-width (non-)joiner.
 bool isWordCharacter(char32_t c)
 {
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
     if (c == 0x200C || c == 0x200D)
         return true;
     if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
@@ -41,7 +43,22 @@ bool isWordCharacter(char32_t c)
 
 bool isSpace(char32_t c)
 {
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
     return u_isUWhiteSpace(UChar32(c));
+}
+
+// "<link" at `i`, letters compared without regard to case.
+bool startsLinkTag(QStringView html, qsizetype i)
+{
+    static constexpr char16_t name[] = u"link";
+    if (i + 5 > html.size())
+        return false;
+    for (int k = 0; k < 4; ++k) {
+        if (html[i + 1 + k].toCaseFolded() != QChar(name[k]))
+            return false;
+    }
+    return true;
 }
 
 // Skips white space from `i`; returns the first position that is not white space.
@@ -73,14 +90,17 @@ qsizetype nameEnd(QStringView text, qsizetype i)
 
 QList<QStringView> HtmlLinkElements::elements(QStringView html)
 {
-    static constexpr QStringView open = u"<link";
     QList<QStringView> result;
     qsizetype from = 0;
     while (from < html.size()) {
-        const qsizetype start = html.indexOf(open, from, Qt::CaseInsensitive);
+        const qsizetype start = html.indexOf(u'<', from);
         if (start < 0)
             break;
-        const qsizetype afterName = start + open.size();
+        if (!startsLinkTag(html, start)) {
+            from = start + 1;
+            continue;
+        }
+        const qsizetype afterName = start + 5;
         // "\b": the name must not run on into another word character ("<linkage" is no link).
         if (afterName < html.size() && isWordCharacter(codePointAt(html, afterName))) {
             from = start + 1;

@@ -1,6 +1,5 @@
 #include "LinkAutoTagging.h"
 
-#include "Graphemes.h"
 #include "Library.h"
 #include "LinkSearch.h"
 #include "LinkTitle.h"
@@ -63,7 +62,7 @@ QStringList splitWords(const QString& folded)
     QStringList words;
     qsizetype start = -1;
     qsizetype end = 0;
-    for (QStringView character : Graphemes::split(folded)) {
+    for (QStringView character : TextRules::graphemes(folded)) {
         const qsizetype at = character.data() - folded.constData();
         if (isLetterOrNumber(character)) {
             if (start < 0)
@@ -121,7 +120,7 @@ struct Word {
     Word() = default;
     explicit Word(const QString& word) : text(word)
     {
-        const QList<QStringView> characters = Graphemes::split(text);
+        const QList<QStringView> characters = TextRules::graphemes(text);
         length = characters.size();
         stem = stemOf(text, characters);
     }
@@ -138,8 +137,8 @@ QList<Word> words(const QStringList& texts)
 
 bool firstCharactersEqual(const Word& a, const Word& b)
 {
-    const QList<QStringView> ca = Graphemes::split(a.text);
-    const QList<QStringView> cb = Graphemes::split(b.text);
+    const QList<QStringView> ca = TextRules::graphemes(a.text);
+    const QList<QStringView> cb = TextRules::graphemes(b.text);
     return !ca.isEmpty() && !cb.isEmpty() && ca.first() == cb.first();
 }
 
@@ -193,7 +192,7 @@ bool fuzzyMatchWords(const Word& a, const Word& b, bool allowShortExact)
         return false; // cannot be one edit apart
     if (!firstCharactersEqual(a, b))
         return false;
-    return oneEditApartCharacters(Graphemes::split(a.text), Graphemes::split(b.text));
+    return oneEditApartCharacters(TextRules::graphemes(a.text), TextRules::graphemes(b.text));
 }
 
 bool containsPhraseWords(const QList<Word>& title, const QList<Word>& phrase)
@@ -214,7 +213,7 @@ bool containsPhraseWords(const QList<Word>& title, const QList<Word>& phrase)
 // apart only when they share one of these forms.
 QStringList deletionForms(const QString& word)
 {
-    const QList<QStringView> characters = Graphemes::split(word);
+    const QList<QStringView> characters = TextRules::graphemes(word);
     QStringList forms{word};
     for (QStringView character : characters) {
         const qsizetype at = character.data() - word.constData();
@@ -256,7 +255,7 @@ QStringList learnableTokens(const SavedLink& link)
     QStringList result;
     for (const QString& word : usableTitleTokens(link)) {
         const QString wordStem = stem(word);
-        const QList<QStringView> characters = Graphemes::split(wordStem);
+        const QList<QStringView> characters = TextRules::graphemes(wordStem);
         if (characters.size() < minimumLearnableLength)
             continue;
         if (std::all_of(characters.cbegin(), characters.cend(), isNumber))
@@ -270,12 +269,12 @@ QStringList learnableTokens(const SavedLink& link)
 
 QString stem(const QString& word)
 {
-    return stemOf(word, Graphemes::split(word));
+    return stemOf(word, TextRules::graphemes(word));
 }
 
 QString dropRepeatedEnding(const QString& word)
 {
-    const QList<QStringView> characters = Graphemes::split(word);
+    const QList<QStringView> characters = TextRules::graphemes(word);
     if (characters.size() >= 2 && characters.last() == characters[characters.size() - 2])
         return withoutLast(word, characters, 1);
     return word;
@@ -288,7 +287,7 @@ bool fuzzyMatch(const QString& a, const QString& b, bool allowShortExact)
 
 bool oneEditApart(const QString& a, const QString& b)
 {
-    return oneEditApartCharacters(Graphemes::split(a), Graphemes::split(b));
+    return oneEditApartCharacters(TextRules::graphemes(a), TextRules::graphemes(b));
 }
 
 bool containsPhrase(const QStringList& titleWords, const QStringList& phrase)

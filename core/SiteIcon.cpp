@@ -66,16 +66,18 @@ QList<WebAddress> SiteIcon::declared(const QString& html, const WebAddress& base
         for (QString& value : attributes)
             value.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         const QStringList rel = relTokens(attributes.value(QStringLiteral("rel")));
+        const bool icon = rel.contains(QStringLiteral("icon"));
+        const bool touchIcon = !icon && (rel.contains(QStringLiteral("apple-touch-icon"))
+                                         || rel.contains(QStringLiteral("apple-touch-icon-precomposed")));
+        if (!icon && !touchIcon)
+            continue;
         const auto href = attributes.constFind(QStringLiteral("href"));
         if (href == attributes.cend())
             continue;
         const std::optional<WebAddress> url = resolve(*href, base);
         if (!url)
             continue;
-        if (rel.contains(QStringLiteral("icon")))
-            icons.append(*url);
-        else if (rel.contains(QStringLiteral("apple-touch-icon")) || rel.contains(QStringLiteral("apple-touch-icon-precomposed")))
-            touchIcons.append(*url);
+        (icon ? icons : touchIcons).append(*url);
     }
 
     QList<WebAddress> result;

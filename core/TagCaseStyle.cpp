@@ -1,6 +1,5 @@
 #include "TagCaseStyle.h"
 
-#include "Graphemes.h"
 #include "LinkSearch.h"
 #include "TextRules.h"
 
@@ -46,7 +45,7 @@ QString caseFolded(const QString& text)
 
 TagCaseStyle TagCaseStyle::matching(const QString& tag)
 {
-    for (QStringView character : Graphemes::split(TextRules::trimmed(QStringView(tag)))) {
+    for (QStringView character : TextRules::graphemes(TextRules::trimmed(QStringView(tag)))) {
         const QString upper = character.toString().toUpper();
         if (character.toString().toLower() == upper)
             continue;
@@ -84,7 +83,7 @@ QString TagCaseStyle::apply(const QString& tag) const
     case lowercase:
         return tag.toLower();
     case leadingUppercase:
-        for (QStringView character : Graphemes::split(tag)) {
+        for (QStringView character : TextRules::graphemes(tag)) {
             if (!isLetterOrMark(firstScalar(character)))
                 continue;
             const qsizetype at = character.data() - tag.constData();

@@ -165,4 +165,22 @@ bool canonicallyEqual(const QString& a, const QString& b)
     return a == b || nfc(a) == nfc(b);
 }
 
+QList<QStringView> graphemes(QStringView text)
+{
+    QList<QStringView> result;
+    if (isSimpleText(text)) {
+        result.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            result.append(text.sliced(i, 1));
+        return result;
+    }
+    qsizetype start = 0;
+    forEachBoundary(text, [&](qsizetype end) {
+        result.append(text.sliced(start, end - start));
+        start = end;
+        return true;
+    });
+    return result;
+}
+
 } // namespace TextRules

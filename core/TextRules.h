@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -23,6 +24,9 @@ qsizetype graphemeCount(QStringView text);
 
 // The first `count` user-perceived characters of the text (the whole text when shorter).
 QString graphemePrefix(const QString& text, qsizetype count);
+
+// The user-perceived characters of the text, in order, as views into it.
+QList<QStringView> graphemes(QStringView text);
 
 // The text in Normalization Form C.
 QString nfc(const QString& text);
