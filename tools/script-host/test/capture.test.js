@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { makeDesktop, runHost, app, page } = require('../fixtures/harness');
+const { makeDesktop, runHost, runJSON, app, page } = require('../fixtures/harness');
 const { captureProgram } = require('../fixtures/programs');
 
 const SAFARI = 'com.apple.Safari';
@@ -50,10 +50,7 @@ function desktop() {
 }
 
 function capture(desk, options) {
-  const result = runHost(desk, captureProgram({ processID: 501, ...options }));
-  assert.equal(result.status, 0, result.stderr);
-  assert.ok(result.stdout.endsWith('\n'));
-  return JSON.parse(result.stdout);
+  return runJSON(desk, captureProgram({ processID: 501, ...options }));
 }
 
 test('capture of the current tab', async (t) => {

@@ -6,17 +6,11 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { makeDesktop, runHost } = require('../fixtures/harness');
+const { makeDesktop, runJSON: read } = require('../fixtures/harness');
 const programs = require('../fixtures/programs');
 
 const demo = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'desktops', 'demo.json'), 'utf8'));
 const BROWSERS = [['com.apple.Safari', 'Safari'], ['com.google.Chrome', 'Chrome']];
-
-function read(desk, program) {
-  const result = runHost(desk, program);
-  assert.equal(result.status, 0, result.stderr);
-  return JSON.parse(result.stdout);
-}
 
 test('demo desktop', async (t) => {
   await t.test('Safari and one Chromium browser run, Safari in front, every window with an id and tabs', () => {

@@ -95,11 +95,16 @@ test('invocation', async (t) => {
   });
 
   await t.test('an unreadable desktop is reported, not taken for an empty one', () => {
-    const desk = makeDesktop('{"browsers": [');
-    const result = runHost(desk, 'function run() { return 1; }');
-    assert.equal(result.status, 1);
-    assert.match(result.stderr, /^osascript: cannot read the simulated desktop .*desktop\.json: /);
-    desk.remove();
+    const bad = desktop();
+    bad.browsers[CHROME].windows[0].tabs[0].id = '71';
+    for (const content of ['{"browsers": [', JSON.stringify(bad)]) {
+      const desk = makeDesktop(content);
+      const result = runHost(desk, 'function run() { return 1; }');
+      assert.equal(result.status, 1);
+      assert.match(result.stderr, /^osascript: cannot read the simulated desktop .*desktop\.json: /);
+      assert.equal(fs.readFileSync(desk.file, 'utf8'), content, 'left as it was');
+      desk.remove();
+    }
   });
 });
 
@@ -122,6 +127,8 @@ test('scripting dictionaries', async (t) => {
       ['safari.windows[0].index()', 'index'],
       ['safari.windows[0].close()', 'close'],
       ['safari.windows.name()', 'name'],
+      ['chrome.windows.activeTabIndex()', 'activeTabIndex'],
+      ['chrome.windows[0].tabs.title()', 'title'],
       ['safari.windows.byId(1021)', 'byId'],
       ['safari.quit()', 'quit'],
       ['safari.windows[0].tabs[0].url = "https://x.example/"', 'url'],

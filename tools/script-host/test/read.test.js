@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { makeDesktop, runHost, app } = require('../fixtures/harness');
+const { makeDesktop, runHost, runJSON: read, app } = require('../fixtures/harness');
 const { searchReadProgram, cleanupReadProgram, activationProgram } = require('../fixtures/programs');
 
 const SAFARI = 'com.apple.Safari';
@@ -38,12 +38,6 @@ function desktop() {
       },
     },
   };
-}
-
-function read(desk, program) {
-  const result = runHost(desk, program);
-  assert.equal(result.status, 0, result.stderr);
-  return JSON.parse(result.stdout);
 }
 
 test('search read', async (t) => {

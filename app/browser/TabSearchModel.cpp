@@ -1,0 +1,216 @@
+#include "TabSearchModel.h"
+
+#include "Browser.h"
+#include "BrowserPrograms.h"
+#include "InTurn.h"
+#include "LinkSearch.h"
+#include "NameOrder.h"
+#include "RunningBrowsers.h"
+#include "ScriptProcess.h"
+#include "TextRules.h"
+#include "Workspace.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+
+TabSearchModel::TabSearchModel(Workspace& workspace, ScriptHost host, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_script(std::move(host))
+{
+}
+
+void TabSearchModel::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    keepSelectionInsideResults();
+}
+
+void TabSearchModel::setSelectedIndex(int index)
+{
+    if (index == m_selectedIndex)
+        return;
+    m_selectedIndex = index;
+    Q_EMIT selectedIndexChanged();
+}
+
+void TabSearchModel::keepSelectionInsideResults()
+{
+    const int count = int(results().size());
+    setSelectedIndex(std::max(0, std::min(m_selectedIndex, count - 1)));
+}
+
+void TabSearchModel::setTabs(QList<OpenBrowserTab> tabs)
+{
+    m_tabs = std::move(tabs);
+    Q_EMIT tabsChanged();
+    keepSelectionInsideResults();
+}
+
+void TabSearchModel::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+}
+
+void TabSearchModel::setSwitching(bool switching)
+{
+    if (switching == m_switching)
+        return;
+    m_switching = switching;
+    Q_EMIT switchingChanged();
+}
+
+void TabSearchModel::setSaving(bool saving)
+{
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    Q_EMIT savingChanged();
+}
+
+void TabSearchModel::setMessage(std::optional<QString> message)
+{
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    Q_EMIT messageChanged();
+}
+
+QList<OpenBrowserTab> TabSearchModel::results() const
+{
+    struct Scored {
+        int score;
+        qsizetype position;
+    };
+    QList<Scored> scored;
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+        const OpenBrowserTab& tab = m_tabs[i];
+        if (const std::optional<int> score =
+                LinkSearch::score(m_query, tab.title, tab.url, QString(), {}, tab.browserName))
+            scored.append({*score, i});
+    }
+    std::stable_sort(scored.begin(), scored.end(), [this](const Scored& a, const Scored& b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        return NameOrder::compare(m_tabs[a.position].title, m_tabs[b.position].title) < 0;
+    });
+    QList<OpenBrowserTab> ranked;
+    ranked.reserve(scored.size());
+    for (const Scored& entry : scored)
+        ranked.append(m_tabs[entry.position]);
+    return ranked;
+}
+
+void TabSearchModel::move(int step)
+{
+    const int count = int(results().size());
+    const int moved = std::max(0, std::min(m_selectedIndex + step, count - 1));
+    setSelectedIndex(moved);
+}
+
+void TabSearchModel::refresh()
+{
+    const QUuid generation = QUuid::createUuid();
+    m_generation = generation;
+    setLoading(true);
+    setMessage(std::nullopt);
+    setSelectedIndex(0);
+
+    const QList<Browser> browsers = runningSupportedBrowsers(m_workspace);
+    struct Reading {
+        QList<OpenBrowserTab> tabs;
+        QStringList failed;
+    };
+    auto reading = std::make_shared<Reading>();
+    QPointer<TabSearchModel> self(this);
+
+    // The reading runs as a task of its own: refresh() returns before the first browser starts.
+    const auto read = [self, generation, reading, browsers] {
+        inTurn<Browser>(
+            browsers,
+            [self, generation, reading](const Browser& browser, std::function<void()> next) {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->m_script.run(BrowserPrograms::searchRead(browser), self,
+                                   [self, generation, reading, browser,
+                                    next](const Result<QByteArray, CaptureFailure>& result) {
+                                       std::optional<QList<OpenBrowserTab>> tabs;
+                                       if (result.ok())
+                                           tabs = OpenBrowserTab::decodeList(result.value());
+                                       if (tabs)
+                                           reading->tabs.append(*tabs);
+                                       else
+                                           reading->failed.append(browser.name);
+                                       if (self->m_generation != generation)
+                                           return;
+                                       self->setTabs(reading->tabs);
+                                       next();
+                                   });
+            },
+            [self, generation, reading, anyRunning = !browsers.isEmpty()] {
+                if (!self || self->m_generation != generation)
+                    return;
+                self->setTabs(reading->tabs);
+                self->setLoading(false);
+                if (!reading->failed.isEmpty()) {
+                    self->setMessage(
+                        QStringLiteral("Couldn’t read ") +
+                        reading->failed.join(QStringLiteral(", ")) +
+                        QStringLiteral(". Check Automation access in Settings, then refresh."));
+                } else if (!anyRunning) {
+                    self->setMessage(QStringLiteral(
+                        "Open Safari or a supported Chromium browser to search its tabs."));
+                }
+            });
+    };
+    QMetaObject::invokeMethod(this, read, Qt::QueuedConnection);
+}
+
+void TabSearchModel::activate(const OpenBrowserTab& tab)
+{
+    if (m_switching)
+        return;
+    const std::optional<Browser> browser = Browser::find(tab.browserID);
+    if (!browser)
+        return;
+    setSwitching(true);
+    m_script.run(
+        BrowserPrograms::activation(*browser, tab), this,
+        [this](const Result<QByteArray, CaptureFailure>& result) {
+            if (!result.ok()) {
+                setMessage(QStringLiteral(
+                    "Couldn’t switch tabs. Check browser Automation access and try again."));
+            } else if (TextRules::trimmed(ScriptProcess::utf8Text(result.value())) ==
+                       QLatin1String("true")) {
+                if (m_close)
+                    m_close();
+            } else {
+                setMessage(
+                    QStringLiteral("That tab moved or closed. Refresh to see what’s open now."));
+            }
+            setSwitching(false);
+        });
+}
+
+void TabSearchModel::saveTab(const OpenBrowserTab& tab)
+{
+    if (m_saving || !m_save)
+        return;
+    setSaving(true);
+    QPointer<TabSearchModel> self(this);
+    m_save(tab, [self](bool saved) {
+        if (!self)
+            return;
+        self->setMessage(
+            saved ? QStringLiteral("Saved to your library.")
+                  : QStringLiteral(
+                        "Couldn’t save this tab. Check the Tuckery notification for details."));
+        self->setSaving(false);
+    });
+}
