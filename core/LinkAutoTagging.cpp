@@ -239,21 +239,24 @@ QStringList tokens(const QString& text)
     return splitWords(LinkSearch::folded(text));
 }
 
-QStringList usableTitleTokens(const SavedLink& link)
+namespace {
+
+// The usable title words of a link whose folded site is known.
+QStringList usableTitleTokens(const SavedLink& link, const QString& site)
 {
-    if (LinkTitle::isGeneric(link.title))
+    const QString cleaned = LinkTitle::clean(link.title);
+    if (LinkTitle::isGeneric(cleaned)) // the same answer as for the title itself
         return {};
-    const QString title = LinkSearch::folded(LinkTitle::clean(link.title));
-    const QString site = siteOf(link);
+    const QString title = LinkSearch::folded(cleaned);
     if (title == site || title.startsWith(site + QStringLiteral(" \u00B7")))
         return {};
     return splitWords(title);
 }
 
-QStringList learnableTokens(const SavedLink& link)
+QStringList learnableTokens(const SavedLink& link, const QString& site)
 {
     QStringList result;
-    for (const QString& word : usableTitleTokens(link)) {
+    for (const QString& word : usableTitleTokens(link, site)) {
         const QString wordStem = stem(word);
         const QList<QStringView> characters = TextRules::graphemes(wordStem);
         if (characters.size() < minimumLearnableLength)
@@ -265,6 +268,18 @@ QStringList learnableTokens(const SavedLink& link)
         result.append(wordStem);
     }
     return result;
+}
+
+} // namespace
+
+QStringList usableTitleTokens(const SavedLink& link)
+{
+    return usableTitleTokens(link, siteOf(link));
+}
+
+QStringList learnableTokens(const SavedLink& link)
+{
+    return learnableTokens(link, siteOf(link));
 }
 
 QString stem(const QString& word)
@@ -418,7 +433,7 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
     lowercaseTags += example.lowercaseTags;
     leadingUppercaseTags += example.leadingUppercaseTags;
 
-    for (const QString& word : learnableTokens(link)) {
+    for (const QString& word : learnableTokens(link, site)) {
         const int id = learnedId(word);
         if (example.learnedWords.contains(id))
             continue;
@@ -428,12 +443,14 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
         for (int key : example.distinctKeys)
             ++entry.pairCounts[key];
     }
-    examples.append(example);
+    examples.append(std::move(example));
 }
 
 Index::Index(const QList<SavedLink>& examples) : d(std::make_unique<Data>())
 {
     QSet<QString> pages;
+    pages.reserve(examples.size());
+    d->examples.reserve(examples.size());
     for (const SavedLink& example : examples) {
         const QString identity = Library::identity(example.url);
         if (pages.contains(identity))
@@ -492,7 +509,8 @@ Index::Ranking Index::rank(const SavedLink& link) const
         candidate.support = std::max(candidate.support, count);
     };
 
-    const QList<Word> titleWords = words(usableTitleTokens(link));
+    const QString site = siteOf(link);
+    const QList<Word> titleWords = words(usableTitleTokens(link, site));
 
     // The title holds the words of a tag.
     if (!titleWords.isEmpty()) {
@@ -505,7 +523,7 @@ Index::Ranking Index::rank(const SavedLink& link) const
     }
 
     // Most links of the same website carry a tag.
-    const int siteId = d->siteIds.value(siteOf(link), -1);
+    const int siteId = d->siteIds.value(site, -1);
     if (siteId >= 0) {
         const Data::Site& site = d->sites[siteId];
         const bool sameSite = excluded && excluded->site == siteId;

@@ -118,10 +118,32 @@ QString titleFromAddress(const QString& url, const QString& browserTitle)
 
 QString LinkTitle::clean(const QString& title)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"),
-                                               QRegularExpression::UseUnicodePropertiesOption);
-    QString text = title;
-    text.replace(whiteSpace, QStringLiteral(" "));
+    // Every run of white space (newlines included) becomes one blank.
+    QString text;
+    bool changed = false;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const bool space = title[i].isSpace();
+        if (space && (title[i] != u' ' || (i + 1 < title.size() && title[i + 1].isSpace()))) {
+            changed = true;
+            break;
+        }
+    }
+    if (changed) {
+        text.reserve(title.size());
+        bool inRun = false;
+        for (QChar c : title) {
+            if (c.isSpace()) {
+                if (!inRun)
+                    text += u' ';
+                inRun = true;
+            } else {
+                text += c;
+                inRun = false;
+            }
+        }
+    } else {
+        text = title;
+    }
     return TextRules::graphemePrefix(TextRules::trimmed(text), maximumTitleLength);
 }
 
@@ -130,7 +152,8 @@ bool LinkTitle::isGeneric(const QString& title)
     static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
     QString lowered = clean(title).toLower();
-    lowered.remove(unreadCounter);
+    if (lowered.startsWith(u'('))
+        lowered.remove(unreadCounter);
     return isGenericLowered(lowered);
 }
 

@@ -19,6 +19,14 @@ QList<Candidate> candidatesFor(const SavedLink& target, const QList<SavedLink>& 
     return Index(examples).candidates(target);
 }
 
+// The evidence for one tag among the candidates; no points and no support when it has none.
+Candidate evidenceFor(const QList<Candidate>& candidates, const QString& name)
+{
+    const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                    [&](const Candidate& c) { return c.name == name; });
+    return found == candidates.end() ? Candidate{name, 0, 0} : *found;
+}
+
 } // namespace
 
 class LinkAutoTaggingTest : public QObject {
@@ -224,14 +232,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             examples << saved(QStringLiteral("https://recipes.org/untagged%1").arg(i), QString());
         const QList<Candidate> found = candidatesFor(saved("https://recipes.org/new", "Zzz"), examples);
-        const auto food = std::find_if(found.begin(), found.end(), [](const Candidate& c) { return c.name == "food"; });
-        if (points == 0) {
-            QVERIFY(food == found.end());
-        } else {
-            QVERIFY(food != found.end());
-            QCOMPARE(food->score, points);
-            QCOMPARE(food->support, withTag);
-        }
+        QCOMPARE(evidenceFor(found, "food"), (Candidate{"food", points, points ? withTag : 0}));
     }
 
     void siteShareIsCappedAtOne()
@@ -273,14 +274,7 @@ private Q_SLOTS:
             examples << saved(QStringLiteral("https://t%1.org/").arg(i), QStringLiteral("Sourdough history %1").arg(i), {"misc"});
         // "sourdoug" is one letter away from the learnt "sourdough" and shares its first letter.
         const QList<Candidate> found = candidatesFor(saved("https://new.org/", "Sourdoug bread"), examples);
-        const auto baking = std::find_if(found.begin(), found.end(), [](const Candidate& c) { return c.name == "baking"; });
-        if (points == 0) {
-            QVERIFY(baking == found.end());
-        } else {
-            QVERIFY(baking != found.end());
-            QCOMPARE(baking->score, points);
-            QCOMPARE(baking->support, withTag);
-        }
+        QCOMPARE(evidenceFor(found, "baking"), (Candidate{"baking", points, points ? withTag : 0}));
     }
 
     void learnedWordsCountEachLinkOnce()

@@ -3,6 +3,14 @@
 #include "LinkDay.h"
 #include "ReferenceTime.h"
 
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <limits>
+#include <memory>
+
 namespace {
 
 const QTimeZone berlin("Europe/Berlin");
@@ -29,14 +37,14 @@ QStringList labels(const QList<LinkDay>& days)
 {
     QStringList result;
     for (const LinkDay& day : days)
-        result << day.label;
+        result << day.label();
     return result;
 }
 
 QStringList titles(const LinkDay& day)
 {
     QStringList result;
-    for (const SavedLink& link : day.links)
+    for (const SavedLink& link : day)
         result << link.title;
     return result;
 }
@@ -61,9 +69,9 @@ private Q_SLOTS:
         QCOMPARE(days.size(), 2);
         QCOMPARE(titles(days[0]), QStringList{"next"});
         QCOMPARE(titles(days[1]), (QStringList{"last", "first"}));
-        QCOMPARE(days[0].id, at("2026-01-06T00:00:00"));
-        QCOMPARE(days[1].id, at("2026-01-05T00:00:00"));
-        QCOMPARE(days[1].label, QStringLiteral("Monday, Jan 5"));
+        QCOMPARE(days[0].id(), at("2026-01-06T00:00:00"));
+        QCOMPARE(days[1].id(), at("2026-01-05T00:00:00"));
+        QCOMPARE(days[1].label(), QStringLiteral("Monday, Jan 5"));
     }
 
     void todayYesterdayAndDates()
@@ -121,7 +129,7 @@ private Q_SLOTS:
         const QTimeZone tokyo("Asia/Tokyo");
         const QList<LinkDay> inTokyo = LinkDay::group(links, now, tokyo, english);
         QCOMPARE(labels(inTokyo), (QStringList{"Today", "Yesterday"}));
-        QCOMPARE(inTokyo[0].id, at("2026-01-06T00:00:00", tokyo));
+        QCOMPARE(inTokyo[0].id(), at("2026-01-06T00:00:00", tokyo));
     }
 
     void yesterdayIsACalendarDayAcrossAClockChange()
@@ -132,7 +140,7 @@ private Q_SLOTS:
         const QList<LinkDay> days = LinkDay::group(
             {linkAt(at("2026-03-29T00:20:00")), linkAt(at("2026-03-28T23:50:00"))}, now, berlin, english);
         QCOMPARE(labels(days), (QStringList{"Yesterday", "Saturday, Mar 28"}));
-        QCOMPARE(days[0].id.secsTo(now), qint64(23 * 3600 + 30 * 60));
+        QCOMPARE(days[0].id().secsTo(now), qint64(23 * 3600 + 30 * 60));
     }
 
     void dayStartsAtTheFirstMomentWhenMidnightIsSkipped()
@@ -143,9 +151,21 @@ private Q_SLOTS:
         const QList<LinkDay> days = LinkDay::group(
             {linkAt(QDateTime(QDate(2018, 11, 4), QTime(12, 0), Qt::UTC))}, now, saoPaulo, english);
         QCOMPARE(days.size(), 1);
-        QCOMPARE(days[0].label, QStringLiteral("Today"));
+        QCOMPARE(days[0].label(), QStringLiteral("Today"));
         // 01:00 at UTC-2 is the first moment of that day.
-        QCOMPARE(days[0].id, QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC));
+        QCOMPARE(days[0].id(), QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC));
+    }
+
+    void impossibleDatesStillGroup()
+    {
+        SavedLink notANumber = linkAt(at("2026-01-05T12:00:00"), "nan");
+        notANumber.createdAt = std::numeric_limits<double>::quiet_NaN();
+        SavedLink far = linkAt(at("2026-01-05T12:00:00"), "far");
+        far.createdAt = 1e300;
+        const QList<LinkDay> days = LinkDay::group({notANumber, far}, at("2026-01-10T12:00:00"), berlin, english);
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(titles(days[0]), QStringList{"far"});
+        QCOMPARE(titles(days[1]), QStringList{"nan"});
     }
 
     void headingsFollowTheLocale()
@@ -157,6 +177,52 @@ private Q_SLOTS:
         // The C locale reads like US English.
         QCOMPARE(labels(LinkDay::group(links, now, berlin, QLocale::c())),
                  (QStringList{"Monday, Jan 5", "Mar 7, 2024"}));
+    }
+
+    void headingsMatchTheLocaleFormatterDayByDay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name : {"en_US", "de_DE", "ru_RU", "ja_JP", "ar_EG", "he_IL", "hi_IN", "fa_IR", "th_TH",
+                                 "zh_Hant_TW", "fr_CA", "pt_BR"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void headingsMatchTheLocaleFormatterDayByDay()
+    {
+        // Every heading over eight years, in calendars and scripts of all kinds, is what the
+        // locale's own formatter writes for that day in that calendar.
+        QFETCH(QString, locale);
+        const QLocale qtLocale(locale);
+        const QTimeZone zone("America/New_York");
+        const QDateTime now = at("2026-12-31T18:00:00", zone);
+        QList<SavedLink> links;
+        for (QDate date(2019, 1, 1); date < QDate(2027, 1, 1); date = date.addDays(3))
+            links << linkAt(QDateTime(date, QTime(9, 30), zone));
+        const QList<LinkDay> days = LinkDay::group(links, now, zone, qtLocale);
+        QCOMPARE(days.size(), links.size());
+
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icuLocale = icu::Locale::forLanguageTag(qtLocale.bcp47Name().toStdString(), status);
+        std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone("America/New_York"));
+        std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuZone->clone(), icuLocale, status));
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        icu::SimpleDateFormat thisYear(generator->getBestPattern(u"EEEEMMMd", status), icuLocale, status);
+        icu::SimpleDateFormat otherYear(generator->getBestPattern(u"MMMdyyyy", status), icuLocale, status);
+        thisYear.setCalendar(*calendar);
+        otherYear.setCalendar(*calendar);
+        QVERIFY(U_SUCCESS(status));
+        calendar->setTime(UDate(now.toMSecsSinceEpoch()), status);
+        const int nowYear = calendar->get(UCAL_YEAR, status);
+
+        for (const LinkDay& day : days) {
+            if (day.label() == QLatin1String("Today") || day.label() == QLatin1String("Yesterday"))
+                continue;
+            const UDate instant = UDate(day.link(0).createdAt * 1000.0 + ReferenceTime::unixOffsetSeconds * 1000.0);
+            calendar->setTime(instant, status);
+            icu::UnicodeString expected;
+            (calendar->get(UCAL_YEAR, status) == nowYear ? thisYear : otherYear).format(instant, expected);
+            QCOMPARE(day.label(), QString(reinterpret_cast<const QChar*>(expected.getBuffer()), expected.length()));
+        }
     }
 };
 
