@@ -127,7 +127,10 @@ bool Library::saveAnnotated(const SavedLink& link)
     const QString key = identity(address->text());
     if (knownIdentities().contains(key)) {
         for (SavedLink& stored : m_links) {
-            if (identity(stored.url) != key)
+            // The key differs from its text at most by letter case and one dropped "/": a
+            // text of another length cannot have it, and needs no parsing.
+            const qsizetype length = stored.url.size();
+            if ((length != key.size() && length != key.size() + 1) || identity(stored.url) != key)
                 continue;
             if (link.iconURL)
                 stored.iconURL = link.iconURL;

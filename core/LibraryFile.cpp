@@ -5,10 +5,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCborArray>
+#include <QCborMap>
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <functional>
+
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -32,14 +39,29 @@ LibraryFileError corrupt(const QString& fileName, const QString& detail)
 
 // Appends to a byte buffer through a raw pointer; every write first makes room for its
 // worst case, so the hot loops check no capacity per byte.
+// With a sink, the buffer is handed to the sink whenever it fills, so a document of any size
+// is written through one small buffer.
 class Writer {
 public:
-    explicit Writer(qsizetype expectedSize) { m_out.resize(std::max<qsizetype>(expectedSize, 256)); }
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
 
+    explicit Writer(qsizetype capacity, Sink sink = {}) : m_sink(std::move(sink))
+    {
+        m_out.resize(std::max<qsizetype>(capacity, 256));
+    }
+
+    // Without a sink: everything written.
     QByteArray take()
     {
         m_out.truncate(m_used);
         return std::move(m_out);
+    }
+
+    // With a sink: hands over the rest; false when the sink refused any part.
+    bool finish()
+    {
+        flush();
+        return !m_sinkFailed;
     }
 
     void indent(int level)
@@ -49,16 +71,17 @@ public:
         m_used += level * 2;
     }
 
-    void key(int level, const char* name)
+    template <std::size_t N>
+    void key(int level, const char (&name)[N])
     {
         indent(level);
-        const size_t length = std::strlen(name);
-        char* p = room(qsizetype(length) + 5);
+        constexpr qsizetype length = N - 1;
+        char* p = room(length + 5);
         *p++ = '"';
         std::memcpy(p, name, length);
         p += length;
         std::memcpy(p, "\" : ", 4);
-        m_used += qsizetype(length) + 5;
+        m_used += length + 5;
     }
 
     // A JSON string with the standard escapes, "/" escaped as well; other characters as UTF-8.
@@ -71,53 +94,97 @@ public:
         char* p = begin;
         *p++ = '"';
         static const char hex[] = "0123456789abcdef";
-        for (qsizetype i = 0; i < size; ++i) {
-            char32_t c = data[i];
-            if (c < 0x80) {
-                if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
-                    *p++ = char(c);
+        qsizetype i = 0;
+        while (i < size) {
+#ifdef __SSE2__
+            // Eight units at a time while they are plain ASCII that needs no escape.
+            while (i + 8 <= size) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+                const __m128i nonAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+                const __m128i control = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
+                const __m128i special = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                 _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))),
+                    _mm_cmpeq_epi16(units, _mm_set1_epi16('/')));
+                const __m128i bad = _mm_or_si128(
+                    _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128()),
+                                               _mm_set1_epi16(-1)),
+                                 control),
+                    special);
+                if (_mm_movemask_epi8(bad) != 0)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+                p += 8;
+                i += 8;
+            }
+#endif
+            // One unit at a time through a block that needs escapes or encoding.
+            const qsizetype blockEnd = std::min<qsizetype>(size, i + 8);
+            while (i < blockEnd) {
+                char32_t c = data[i++];
+                if (c < 0x80) {
+                    if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+                        *p++ = char(c);
+                        continue;
+                    }
+                    *p++ = '\\';
+                    switch (c) {
+                    case '"': *p++ = '"'; break;
+                    case '\\': *p++ = '\\'; break;
+                    case '/': *p++ = '/'; break;
+                    case '\b': *p++ = 'b'; break;
+                    case '\f': *p++ = 'f'; break;
+                    case '\n': *p++ = 'n'; break;
+                    case '\r': *p++ = 'r'; break;
+                    case '\t': *p++ = 't'; break;
+                    default:
+                        *p++ = 'u';
+                        *p++ = '0';
+                        *p++ = '0';
+                        *p++ = hex[c >> 4];
+                        *p++ = hex[c & 0xF];
+                    }
                     continue;
                 }
-                *p++ = '\\';
-                switch (c) {
-                case '"': *p++ = '"'; break;
-                case '\\': *p++ = '\\'; break;
-                case '/': *p++ = '/'; break;
-                case '\b': *p++ = 'b'; break;
-                case '\f': *p++ = 'f'; break;
-                case '\n': *p++ = 'n'; break;
-                case '\r': *p++ = 'r'; break;
-                case '\t': *p++ = 't'; break;
-                default:
-                    *p++ = 'u';
-                    *p++ = '0';
-                    *p++ = '0';
-                    *p++ = hex[c >> 4];
-                    *p++ = hex[c & 0xF];
+                if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(data[i])) {
+                    c = QChar::surrogateToUcs4(char16_t(c), data[i++]);
+                } else if (QChar::isSurrogate(c)) {
+                    c = 0xFFFD; // an unpaired surrogate cannot be written as UTF-8
                 }
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
-                c = QChar::surrogateToUcs4(char16_t(c), data[++i]);
-            } else if (QChar::isSurrogate(c)) {
-                c = 0xFFFD; // an unpaired surrogate cannot be written as UTF-8
-            }
-            if (c < 0x800) {
-                *p++ = char(0xC0 | (c >> 6));
-                *p++ = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                *p++ = char(0xE0 | (c >> 12));
-                *p++ = char(0x80 | ((c >> 6) & 0x3F));
-                *p++ = char(0x80 | (c & 0x3F));
-            } else {
-                *p++ = char(0xF0 | (c >> 18));
-                *p++ = char(0x80 | ((c >> 12) & 0x3F));
-                *p++ = char(0x80 | ((c >> 6) & 0x3F));
-                *p++ = char(0x80 | (c & 0x3F));
+                if (c < 0x800) {
+                    *p++ = char(0xC0 | (c >> 6));
+                    *p++ = char(0x80 | (c & 0x3F));
+                } else if (c < 0x10000) {
+                    *p++ = char(0xE0 | (c >> 12));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *p++ = char(0x80 | (c & 0x3F));
+                } else {
+                    *p++ = char(0xF0 | (c >> 18));
+                    *p++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *p++ = char(0x80 | (c & 0x3F));
+                }
             }
         }
         *p++ = '"';
         m_used += p - begin;
+    }
+
+    // The 36-character form with upper-case digits, in quotes.
+    void uuid(const QUuid& id)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        const QByteArray bytes = id.toRfc4122();
+        char* p = room(38);
+        *p++ = '"';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *p++ = '-';
+            *p++ = hex[uchar(bytes[i]) >> 4];
+            *p++ = hex[uchar(bytes[i]) & 0xF];
+        }
+        *p++ = '"';
+        m_used += 38;
     }
 
     // The shortest text that reads back to the same double.
@@ -128,14 +195,25 @@ public:
         m_used += result.ptr - p;
     }
 
-    void integer(int value) { raw(QByteArray::number(value).constData()); }
-    void boolean(bool value) { raw(value ? "true" : "false"); }
-
-    void raw(const char* text)
+    void integer(int value)
     {
-        const size_t length = std::strlen(text);
-        std::memcpy(room(qsizetype(length)), text, length);
-        m_used += qsizetype(length);
+        char* p = room(16);
+        m_used += std::to_chars(p, p + 16, value).ptr - p;
+    }
+
+    void boolean(bool value)
+    {
+        if (value)
+            raw("true");
+        else
+            raw("false");
+    }
+
+    template <std::size_t N>
+    void raw(const char (&text)[N])
+    {
+        std::memcpy(room(qsizetype(N - 1)), text, N - 1);
+        m_used += qsizetype(N - 1);
     }
 
     void raw(char c)
@@ -154,7 +232,10 @@ public:
         for (qsizetype i = 0; i < items.size(); ++i) {
             indent(level + 1);
             string(items[i]);
-            raw(i + 1 < items.size() ? ",\n" : "\n");
+            if (i + 1 < items.size())
+                raw(",\n");
+            else
+                raw("\n");
         }
         indent(level);
         raw(']');
@@ -164,13 +245,26 @@ private:
     // A pointer to at least `bytes` writable bytes at the end of what is written.
     char* room(qsizetype bytes)
     {
-        if (m_used + bytes > m_out.size())
-            m_out.resize(std::max(m_out.size() * 2, m_used + bytes));
+        if (m_used + bytes > m_out.size()) {
+            if (m_sink)
+                flush();
+            if (m_used + bytes > m_out.size())
+                m_out.resize(std::max(m_out.size() * 2, m_used + bytes));
+        }
         return m_out.data() + m_used;
+    }
+
+    void flush()
+    {
+        if (m_used > 0 && !m_sinkFailed)
+            m_sinkFailed = !m_sink(m_out.constData(), m_used);
+        m_used = 0;
     }
 
     QByteArray m_out;
     qsizetype m_used = 0;
+    Sink m_sink;
+    bool m_sinkFailed = false;
 };
 
 void writeLink(Writer& w, const SavedLink& link)
@@ -193,7 +287,7 @@ void writeLink(Writer& w, const SavedLink& link)
         w.raw(",\n");
     }
     w.key(level + 1, "id");
-    w.string(link.id.toString(QUuid::WithoutBraces).toUpper());
+    w.uuid(link.id);
     w.raw(",\n");
     if (link.importance) {
         w.key(level + 1, "importance");
@@ -223,26 +317,92 @@ void writeLink(Writer& w, const SavedLink& link)
 }
 
 // ---- reading ---------------------------------------------------------------------------------
+//
+// The document is parsed by QJsonDocument and read through QCborMap / QCborArray views of the
+// same data (QCborMap::fromJsonObject shares it): their lookups take no allocation per key.
 
-// Reads one link object; on failure sets `problem` to a short description.
+// Parses the 36-character UUID form (either letter case); nothing for any other text.
+std::optional<QUuid> parseUuid(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    uchar bytes[16];
+    int nibble = 0;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return std::nullopt;
+            continue;
+        }
+        int value;
+        if (c >= u'0' && c <= u'9')
+            value = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            value = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            value = c - u'A' + 10;
+        else
+            return std::nullopt;
+        if (nibble % 2 == 0)
+            bytes[nibble / 2] = uchar(value << 4);
+        else
+            bytes[nibble / 2] |= uchar(value);
+        ++nibble;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
+// Reads the members of link objects; on failure `problem` says what was wrong.
 class LinkReader {
 public:
-    explicit LinkReader(const QJsonObject& object) : m_object(object) {}
-
     QString problem;
 
-    bool requiredString(QLatin1StringView key, QString* out)
+    bool read(const QCborMap& object, SavedLink* link)
     {
-        const QJsonValue value = m_object.value(key);
+        m_object = &object;
+        return internedString(QLatin1StringView("browser"), &link->browser, &m_lastBrowser)
+               && internedString(QLatin1StringView("collection"), &link->collection,
+                                 &m_lastCollection)
+               && number(QLatin1StringView("createdAt"), &link->createdAt)
+               && optionalString(QLatin1StringView("iconURL"), &link->iconURL)
+               && id(&link->id) && importance(&link->importance)
+               && boolean(QLatin1StringView("isArchived"), &link->isArchived)
+               && boolean(QLatin1StringView("isFavorite"), &link->isFavorite)
+               && string(QLatin1StringView("note"), &link->note) && tags(&link->tags)
+               && string(QLatin1StringView("title"), &link->title)
+               && string(QLatin1StringView("url"), &link->url);
+    }
+
+private:
+    QCborValue member(QLatin1StringView key) const { return m_object->value(key); }
+
+    bool string(QLatin1StringView key, QString* out)
+    {
+        const QCborValue value = member(key);
         if (!value.isString())
             return fail(key, "must be a string");
         *out = value.toString();
         return true;
     }
 
+    // Browser and collection names repeat from link to link: share the text of the last one.
+    bool internedString(QLatin1StringView key, QString* out, std::pair<QCborValue, QString>* last)
+    {
+        const QCborValue value = member(key);
+        if (!value.isString())
+            return fail(key, "must be a string");
+        if (value != last->first) {
+            last->first = value;
+            last->second = value.toString();
+        }
+        *out = last->second;
+        return true;
+    }
+
     bool optionalString(QLatin1StringView key, std::optional<QString>* out)
     {
-        const QJsonValue value = m_object.value(key);
+        const QCborValue value = member(key);
         if (value.isUndefined() || value.isNull())
             return true;
         if (!value.isString())
@@ -251,32 +411,36 @@ public:
         return true;
     }
 
-    bool requiredBool(QLatin1StringView key, bool* out)
+    bool boolean(QLatin1StringView key, bool* out)
     {
-        const QJsonValue value = m_object.value(key);
+        const QCborValue value = member(key);
         if (!value.isBool())
             return fail(key, "must be true or false");
         *out = value.toBool();
         return true;
     }
 
-    bool requiredNumber(QLatin1StringView key, double* out)
+    bool number(QLatin1StringView key, double* out)
     {
-        const QJsonValue value = m_object.value(key);
-        if (!value.isDouble())
+        const QCborValue value = member(key);
+        if (value.isInteger())
+            *out = double(value.toInteger());
+        else if (value.isDouble())
+            *out = value.toDouble();
+        else
             return fail(key, "must be a number");
-        *out = value.toDouble();
         return true;
     }
 
     bool id(QUuid* out)
     {
         QString text;
-        if (!requiredString(QLatin1StringView("id"), &text))
+        if (!string(QLatin1StringView("id"), &text))
             return false;
-        if (!isUuidText(text))
+        const std::optional<QUuid> uuid = parseUuid(text);
+        if (!uuid)
             return fail(QLatin1StringView("id"), "must be a UUID");
-        *out = QUuid::fromString(text);
+        *out = *uuid;
         return true;
     }
 
@@ -295,38 +459,22 @@ public:
 
     bool tags(QStringList* out)
     {
-        const QJsonValue value = m_object.value(QLatin1StringView("tags"));
+        const QCborValue value = member(QLatin1StringView("tags"));
         if (value.isUndefined() || value.isNull())
             return true;
         if (!value.isArray())
             return fail(QLatin1StringView("tags"), "must be a list of strings");
-        const QJsonArray array = value.toArray();
+        const QCborArray array = value.toArray();
+        if (array.isEmpty())
+            return true;
         QStringList tags;
         tags.reserve(array.size());
-        for (const QJsonValue& tag : array) {
+        for (const QCborValue& tag : array) {
             if (!tag.isString())
                 return fail(QLatin1StringView("tags"), "must be a list of strings");
             tags.append(tag.toString());
         }
         *out = SavedLink::normalizedTags(tags);
-        return true;
-    }
-
-private:
-    static bool isUuidText(const QString& text)
-    {
-        if (text.size() != 36)
-            return false;
-        for (qsizetype i = 0; i < 36; ++i) {
-            const char16_t c = text[i].unicode();
-            if (i == 8 || i == 13 || i == 18 || i == 23) {
-                if (c != u'-')
-                    return false;
-            } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
-                         || (c >= u'A' && c <= u'F'))) {
-                return false;
-            }
-        }
         return true;
     }
 
@@ -336,34 +484,18 @@ private:
         return false;
     }
 
-    QJsonObject m_object;
+    const QCborMap* m_object = nullptr;
+    std::pair<QCborValue, QString> m_lastBrowser;
+    std::pair<QCborValue, QString> m_lastCollection;
 };
-
-bool readLink(const QJsonObject& object, SavedLink* link, QString* problem)
-{
-    LinkReader r(object);
-    const bool ok = r.requiredString(QLatin1StringView("browser"), &link->browser)
-                    && r.requiredString(QLatin1StringView("collection"), &link->collection)
-                    && r.requiredNumber(QLatin1StringView("createdAt"), &link->createdAt)
-                    && r.optionalString(QLatin1StringView("iconURL"), &link->iconURL)
-                    && r.id(&link->id) && r.importance(&link->importance)
-                    && r.requiredBool(QLatin1StringView("isArchived"), &link->isArchived)
-                    && r.requiredBool(QLatin1StringView("isFavorite"), &link->isFavorite)
-                    && r.requiredString(QLatin1StringView("note"), &link->note)
-                    && r.tags(&link->tags)
-                    && r.requiredString(QLatin1StringView("title"), &link->title)
-                    && r.requiredString(QLatin1StringView("url"), &link->url);
-    if (!ok)
-        *problem = r.problem;
-    return ok;
-}
 
 } // namespace
 
-Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
-                                                         const QString& fileName)
+namespace {
+
+// A library JSON cannot hold: a date that is not a finite number.
+std::optional<LibraryFileError> encodingProblem(const Library& library, const QString& fileName)
 {
-    qsizetype expected = 64;
     for (const SavedLink& link : library.links()) {
         if (!std::isfinite(link.createdAt)) {
             return LibraryFileError{
@@ -372,10 +504,12 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
                                "has an invalid date.")
                     .arg(displayName(fileName), link.title)};
         }
-        expected += 420 + (link.title.size() + link.url.size() + link.note.size()) * 11 / 10
-                    + link.tags.size() * 24 + (link.iconURL ? link.iconURL->size() + 24 : 0);
     }
-    Writer w(expected);
+    return std::nullopt;
+}
+
+void writeDocument(Writer& w, const Library& library)
+{
     w.raw("{\n");
     w.key(1, "collections");
     w.stringArray(library.collections, 1);
@@ -388,7 +522,10 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
         w.raw("[\n");
         for (qsizetype i = 0; i < links.size(); ++i) {
             writeLink(w, links[i]);
-            w.raw(i + 1 < links.size() ? ",\n" : "\n");
+            if (i + 1 < links.size())
+                w.raw(",\n");
+            else
+                w.raw("\n");
         }
         w.indent(1);
         w.raw(']');
@@ -397,6 +534,22 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
     w.key(1, "version");
     w.integer(library.version);
     w.raw("\n}\n");
+}
+
+} // namespace
+
+Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
+                                                         const QString& fileName)
+{
+    if (const auto problem = encodingProblem(library, fileName))
+        return *problem;
+    qsizetype expected = 64;
+    for (const SavedLink& link : library.links()) {
+        expected += 420 + (link.title.size() + link.url.size() + link.note.size()) * 11 / 10
+                    + link.tags.size() * 24 + (link.iconURL ? link.iconURL->size() + 24 : 0);
+    }
+    Writer w(expected);
+    writeDocument(w, library);
     return w.take();
 }
 
@@ -426,19 +579,18 @@ Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
     const QJsonValue linksValue = root.value(QLatin1StringView("links"));
     if (!linksValue.isArray())
         return corrupt(fileName, QStringLiteral("“links” must be a list"));
-    const QJsonArray linkArray = linksValue.toArray();
+    const QCborArray linkArray = QCborArray::fromJsonArray(linksValue.toArray());
     QList<SavedLink> links;
     links.reserve(linkArray.size());
     qsizetype number = 0;
-    for (const QJsonValue& value : linkArray) {
+    LinkReader reader;
+    for (const QCborValue& value : linkArray) {
         ++number;
-        if (!value.isObject())
+        if (!value.isMap())
             return corrupt(fileName, QStringLiteral("link %1 is not an object").arg(number));
-        SavedLink link;
-        QString problem;
-        if (!readLink(value.toObject(), &link, &problem))
-            return corrupt(fileName, QStringLiteral("link %1: %2").arg(number).arg(problem));
-        links.append(std::move(link));
+        links.emplaceBack();
+        if (!reader.read(value.toMap(), &links.back()))
+            return corrupt(fileName, QStringLiteral("link %1: %2").arg(number).arg(reader.problem));
     }
 
     const QJsonValue versionValue = root.value(QLatin1StringView("version"));
@@ -477,8 +629,13 @@ Result<Library, LibraryFileError> LibraryFile::load() const
                          .arg(name)
                    : QStringLiteral("The file “%1” couldn’t be opened.").arg(name)};
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // Parse straight from the file's pages when it can be mapped, rather than from a copy.
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                                              qsizetype(size))
+                                    : file.readAll();
+    if (!mapped && file.error() != QFileDevice::NoError) {
         return LibraryFileError{LibraryFileError::Kind::unreadable,
                                 QStringLiteral("The file “%1” couldn’t be read: %2.")
                                     .arg(name, file.errorString())};
@@ -490,9 +647,8 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
 {
     const QFileInfo info(m_path);
     const QString name = info.fileName();
-    Result<QByteArray, LibraryFileError> bytes = encode(library, name);
-    if (!bytes)
-        return bytes.error();
+    if (const auto problem = encodingProblem(library, name))
+        return *problem;
 
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -502,7 +658,7 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
                                     .arg(QDir::toNativeSeparators(folder))};
     }
 
-    // QSaveFile writes a temporary file beside the target and renames it over the target
+    // QSaveFile writes a temporary file beside the target and puts it in the target's place
     // only once everything is written and flushed; it never falls back to writing in place.
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
@@ -513,7 +669,12 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
     };
     if (!file.open(QIODevice::WriteOnly))
         return writeFailed(file.errorString());
-    if (file.write(bytes.value()) != bytes.value().size()) {
+    // The document goes to the file in pieces through one reused buffer.
+    Writer w(1 << 20, [&file](const char* data, qsizetype size) {
+        return file.write(data, size) == size;
+    });
+    writeDocument(w, library);
+    if (!w.finish()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return writeFailed(reason);

@@ -65,18 +65,6 @@ QString foldedSlow(const QString& text, bool turkic)
                               composed.length());
 }
 
-char32_t codePointAt(QStringView text, qsizetype i, int* units)
-{
-    const char16_t high = text[i].unicode();
-    if (QChar::isHighSurrogate(high) && i + 1 < text.size()
-        && QChar::isLowSurrogate(text[i + 1].unicode())) {
-        *units = 2;
-        return QChar::surrogateToUcs4(high, text[i + 1].unicode());
-    }
-    *units = 1;
-    return high;
-}
-
 bool isWordCharacter(char32_t c)
 {
     if (c < 0x80)
@@ -97,7 +85,7 @@ bool isWordText(QStringView text)
         return false;
     int units = 1;
     for (qsizetype i = 0; i < text.size(); i += units) {
-        const char32_t c = codePointAt(text, i, &units);
+        const char32_t c = TextRules::codePointAt(text, i, &units);
         if (isWordCharacter(c))
             continue;
         if (i > 0 && isMark(c))
@@ -132,7 +120,7 @@ bool continuesAt(QStringView text, qsizetype index)
     if (index >= text.size())
         return false;
     int units = 1;
-    const char32_t c = codePointAt(text, index, &units);
+    const char32_t c = TextRules::codePointAt(text, index, &units);
     return isWordCharacter(c) || isMark(c);
 }
 
@@ -232,6 +220,15 @@ QString folded(const QString& text)
     return result;
 }
 
+void PairSet::add(QStringView text)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const quint32 pair = (quint32(text[i - 1].unicode()) << 16) | text[i].unicode();
+        const quint32 slot = (pair * 0x9E3779B1u) >> 23; // 9 bits
+        bits[slot >> 6] |= quint64(1) << (slot & 63);
+    }
+}
+
 PreparedQuery::PreparedQuery(const QString& query)
     : m_folded(LinkSearch::folded(TextRules::trimmed(query)))
 {
@@ -241,11 +238,14 @@ PreparedQuery::PreparedQuery(const QString& query)
         bool space = true;
         units = 1;
         if (i < m_folded.size()) {
-            const char32_t c = codePointAt(m_folded, i, &units);
+            const char32_t c = TextRules::codePointAt(m_folded, i, &units);
             space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : u_isUWhiteSpace(UChar32(c));
         }
         if (space && start >= 0) {
             m_terms.append(m_folded.mid(start, i - start));
+            // A tag term ("#name") needs the pairs of the name, found among the tags.
+            const QStringView term = m_terms.back();
+            m_requiredPairs.add(term.startsWith(u'#') ? term.sliced(1) : term);
             start = -1;
         } else if (!space && start < 0) {
             start = i;
@@ -283,6 +283,7 @@ FoldedRecord::FoldedRecord(const QString& title, const QString& url, const QStri
     m_noteEnd = quint32(m_text.size());
     m_text += QChar(kSeparator);
     m_text += foldedExtra;
+    m_pairs.add(m_text);
 }
 
 QStringView FoldedRecord::title() const
@@ -380,21 +381,25 @@ std::optional<int> FoldedRecord::score(const PreparedQuery& query, bool useExtra
 {
     if (query.isBlank())
         return 0;
-    const QStringView whole = query.folded();
-    const QStringView titleText = title();
+    // Every term that matches lies within one field (a tag term within the tags), so its
+    // pairs are pairs of this record's text.
+    if (!m_pairs.containsAll(query.requiredPairs()))
+        return std::nullopt;
     int total = 0;
-    if (titleText == whole)
-        total = 100;
-    else if (titleText.startsWith(whole))
-        total = 45;
-    else if (containsText(titleText, whole))
-        total = 25;
     for (const QString& term : query.terms()) {
         const int points = pointsForTerm(term, useExtra);
         if (points == 0)
             return std::nullopt;
         total += points;
     }
+    const QStringView whole = query.folded();
+    const QStringView titleText = title();
+    if (titleText == whole)
+        total += 100;
+    else if (titleText.startsWith(whole))
+        total += 45;
+    else if (containsText(titleText, whole))
+        total += 25;
     return total;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 // Case- and accent-insensitive folding and the one relevance score of the system.
@@ -19,6 +20,22 @@ QString folded(const QString& text);
 std::optional<int> score(const QString& query, const QString& title, const QString& url,
                          const QString& note, const QStringList& tags, const QString& extra);
 
+// The set of adjacent character pairs of a text, hashed into 512 bits. A text can contain
+// another only if the other's pairs are all in its set, so comparing the sets rules most
+// records out of a search without reading their text.
+struct PairSet {
+    std::array<quint64, 8> bits{};
+
+    void add(QStringView text);
+    bool containsAll(const PairSet& other) const
+    {
+        quint64 missing = 0;
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            missing |= other.bits[i] & ~bits[i];
+        return missing == 0;
+    }
+};
+
 // A query trimmed, folded and split into terms once, for scoring many records.
 class PreparedQuery {
 public:
@@ -28,10 +45,13 @@ public:
     bool isBlank() const { return m_folded.isEmpty(); }
     const QString& folded() const { return m_folded; }
     const QStringList& terms() const { return m_terms; }
+    // The character pairs every matching record holds somewhere in its fields.
+    const PairSet& requiredPairs() const { return m_requiredPairs; }
 
 private:
     QString m_folded;
     QStringList m_terms;
+    PairSet m_requiredPairs;
 };
 
 // The folded fields of one record, kept in one buffer so that a term is looked for once.
@@ -55,6 +75,7 @@ private:
 
     // title SEP tag SEP tag … SEP url SEP note SEP extra, where SEP is kSeparator.
     QString m_text;
+    PairSet m_pairs; // of m_text
     quint32 m_titleEnd = 0;
     quint32 m_tagsEnd = 0; // the tags run from m_titleEnd + 1 to here
     quint32 m_urlEnd = 0;

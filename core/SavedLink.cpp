@@ -4,7 +4,6 @@
 #include "TextRules.h"
 #include "WebAddress.h"
 
-#include <QSet>
 
 SavedLink::SavedLink(const QString& url, const QString& title, const QString& browser,
                      const QString& collection, double createdAt)
@@ -18,15 +17,6 @@ SavedLink::SavedLink(const QString& url, const QString& title, const QString& br
 }
 
 namespace {
-
-bool isAsciiText(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 bool isAlreadyNormalTag(const QString& tag)
 {
@@ -46,7 +36,7 @@ bool isAlreadyNormal(const QStringList& tags)
 {
     for (qsizetype i = 0; i < tags.size(); ++i) {
         const QString& tag = tags[i];
-        if (!isAlreadyNormalTag(tag) || !isAsciiText(tag))
+        if (!isAlreadyNormalTag(tag) || !TextRules::isAscii(tag))
             return false;
         for (qsizetype j = 0; j < i; ++j) {
             if (tags[j].compare(tag, Qt::CaseInsensitive) == 0)
@@ -69,23 +59,29 @@ QString strippedOfHashes(QStringView text)
 
 } // namespace
 
+QString SavedLink::normalizedTag(const QString& tag)
+{
+    if (isAlreadyNormalTag(tag) && TextRules::isAscii(tag))
+        return tag;
+    return TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
+                                     maximumTagLength);
+}
+
 QStringList SavedLink::normalizedTags(const QStringList& tags)
 {
     if (tags.size() <= 8 && isAlreadyNormal(tags))
         return tags;
     QStringList result;
     result.reserve(tags.size());
-    QSet<QString> seen;
+    QStringList seenKeys; // tag lists are short: a list beats a hash
     for (const QString& tag : tags) {
-        const QString cut =
-            TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
-                                      maximumTagLength);
+        const QString cut = normalizedTag(tag);
         if (cut.isEmpty())
             continue;
-        const QString key = cut.toLower();
-        if (seen.contains(key))
+        const QString key = tagKey(cut);
+        if (seenKeys.contains(key))
             continue;
-        seen.insert(key);
+        seenKeys.append(key);
         result.append(cut);
     }
     return result;

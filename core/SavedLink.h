@@ -39,6 +39,13 @@ struct SavedLink {
     // keeping the first form and the order of first appearance.
     static QStringList normalizedTags(const QStringList& tags);
 
+    // One tag trimmed, stripped of "#" at both ends and cut to 50 user-perceived characters;
+    // empty when nothing is left (normalizedTags then drops it).
+    static QString normalizedTag(const QString& tag);
+
+    // The key under which normalizedTags counts two tags as the same: the lower-case form.
+    static QString tagKey(const QString& normalizedTag) { return normalizedTag.toLower(); }
+
     // The tags of a comma-separated text, normalised.
     static QStringList parseTags(const QString& text);
 

@@ -4,6 +4,7 @@
 #include "NameOrder.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -38,24 +39,45 @@ QString TagSummary::id() const
 
 QList<TagSummary> TagSummary::summarize(const QList<SavedLink>& links)
 {
+    // Counts the tags of SavedLink::normalizedTags(link.tags) for every link. Libraries use a
+    // few hundred tags many times over, so what normalisation and folding make of each written
+    // form is worked out once and remembered.
+    struct Form {
+        qsizetype row = -1; // -1: normalisation drops the tag
+        int key = 0;        // identifies the lower-case key that de-duplicates within a link
+    };
     QList<TagSummary> rows;
-    QHash<QString, qsizetype> rowOfKey;
-    // Libraries use a few hundred tags many times over: remember the row of each written form
-    // so that each distinct form is folded once.
-    QHash<QString, qsizetype> rowOfTag;
+    QHash<QString, qsizetype> rowOfFoldedName;
+    QHash<QString, int> keyIds;
+    QHash<QString, Form> forms;
+    QVarLengthArray<int, 8> seenKeys;
     for (const SavedLink& link : links) {
-        for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
-            auto known = rowOfTag.constFind(tag);
-            if (known == rowOfTag.cend()) {
-                const QString key = LinkSearch::folded(tag);
-                auto row = rowOfKey.constFind(key);
-                if (row == rowOfKey.cend()) {
-                    row = rowOfKey.insert(key, rows.size());
-                    rows.append(TagSummary{tag, 0});
+        seenKeys.clear();
+        for (const QString& tag : link.tags) {
+            auto form = forms.constFind(tag);
+            if (form == forms.cend()) {
+                Form made;
+                const QString normal = SavedLink::normalizedTag(tag);
+                if (!normal.isEmpty()) {
+                    const QString key = SavedLink::tagKey(normal);
+                    auto id = keyIds.constFind(key);
+                    if (id == keyIds.cend())
+                        id = keyIds.insert(key, int(keyIds.size()));
+                    made.key = id.value();
+                    const QString folded = LinkSearch::folded(normal);
+                    auto row = rowOfFoldedName.constFind(folded);
+                    if (row == rowOfFoldedName.cend()) {
+                        row = rowOfFoldedName.insert(folded, rows.size());
+                        rows.append(TagSummary{normal, 0});
+                    }
+                    made.row = row.value();
                 }
-                known = rowOfTag.insert(tag, row.value());
+                form = forms.insert(tag, made);
             }
-            ++rows[known.value()].count;
+            if (form->row < 0 || seenKeys.contains(form->key))
+                continue; // dropped, or a case duplicate of an earlier tag of this link
+            seenKeys.append(form->key);
+            ++rows[form->row].count;
         }
     }
     return sorted(std::move(rows), TagSummarySortOrder::alphabetical);

@@ -32,17 +32,6 @@ char32_t codePointBefore(QStringView text, qsizetype end, int* units)
     return low;
 }
 
-char32_t codePointAt(QStringView text, qsizetype i, int* units)
-{
-    const char16_t high = text[i].unicode();
-    if (QChar::isHighSurrogate(high) && i + 1 < text.size()
-        && QChar::isLowSurrogate(text[i + 1].unicode())) {
-        *units = 2;
-        return QChar::surrogateToUcs4(high, text[i + 1].unicode());
-    }
-    *units = 1;
-    return high;
-}
 
 // Below U+0300 no character joins its neighbour into one grapheme cluster, except that
 // CR LF is one cluster; texts made only of such characters take the fast paths below.
@@ -94,6 +83,18 @@ void forEachBoundary(QStringView text, Visit visit)
 
 } // namespace
 
+char32_t codePointAt(QStringView text, qsizetype i, int* units)
+{
+    const char16_t high = text[i].unicode();
+    if (QChar::isHighSurrogate(high) && i + 1 < text.size()
+        && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        *units = 2;
+        return QChar::surrogateToUcs4(high, text[i + 1].unicode());
+    }
+    *units = 1;
+    return high;
+}
+
 QStringView trimmed(QStringView text)
 {
     qsizetype begin = 0;
@@ -112,6 +113,15 @@ QString trimmed(const QString& text)
     if (view.size() == text.size())
         return text;
     return view.toString();
+}
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 bool isBlank(QStringView text)

@@ -16,6 +16,13 @@ bool isTrimmable(char32_t c);
 QString trimmed(const QString& text);
 QStringView trimmed(QStringView text);
 
+// The code point that starts at UTF-16 index `i`, with its length in units in `units`
+// (an unpaired surrogate is its own code point).
+char32_t codePointAt(QStringView text, qsizetype i, int* units);
+
+// True when every character of the text is ASCII.
+bool isAscii(QStringView text);
+
 // True when the text is empty after trimming.
 bool isBlank(QStringView text);
 

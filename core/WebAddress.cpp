@@ -1,5 +1,7 @@
 #include "WebAddress.h"
 
+#include "TextRules.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -28,15 +30,6 @@ struct ParsedUri {
         return ok;
     }
 };
-
-bool isAscii(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // The five parts of a reference by the splitting expression of RFC 3986 appendix B, which
 // accepts any text.
@@ -152,7 +145,7 @@ std::optional<WebAddress> WebAddress::fromValidText(const QString& text)
 
 std::optional<WebAddress> WebAddress::parse(const QString& text)
 {
-    if (!isAscii(text))
+    if (!TextRules::isAscii(text))
         return std::nullopt; // a URI holds only ASCII characters
     ParsedUri parsed;
     if (!parsed.parse(text.toLatin1()))
@@ -170,7 +163,7 @@ std::optional<WebAddress> WebAddress::parseLenient(const QString& text)
         encoded += *pieces.scheme + u':';
     if (pieces.authority) {
         QString authority = *pieces.authority;
-        if (!isAscii(authority)) {
+        if (!TextRules::isAscii(authority)) {
             // An internationalised host is written in its ASCII-compatible (punycode) form.
             QString userInfo;
             const qsizetype at = authority.indexOf(u'@');

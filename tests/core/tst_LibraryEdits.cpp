@@ -10,7 +10,8 @@ Library taggedLibrary(const QList<QStringList>& tagLists)
     QList<SavedLink> links;
     int i = 0;
     for (const QStringList& tags : tagLists) {
-        SavedLink link(QStringLiteral("https://l%1.example/").arg(i++), "t", "Safari", "Inbox", i);
+        SavedLink link(QStringLiteral("https://l%1.example/").arg(i), "t", "Safari", "Inbox", i);
+        ++i;
         link.tags = tags;
         links.append(link);
     }

@@ -1,0 +1,251 @@
+// Speed of the library core on generated libraries of 1,000, 10,000 and 100,000 links.
+#include "LibraryFile.h"
+#include "LibraryGenerator.h"
+#include "LinkSearchIndex.h"
+#include "TagSummary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+
+namespace {
+
+struct Fixture {
+    Library library;
+    QByteArray json;
+};
+
+// One generated library per size, made once for every benchmark that needs it.
+const Fixture& fixture(int count)
+{
+    static std::map<int, Fixture> fixtures;
+    auto it = fixtures.find(count);
+    if (it == fixtures.end()) {
+        LibraryGenerator generator(7);
+        Fixture f;
+        f.library = generator.library(count);
+        f.json = LibraryGenerator::json(f.library);
+        it = fixtures.emplace(count, std::move(f)).first;
+    }
+    return it->second;
+}
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+template <typename F>
+double bestSeconds(int runs, F work)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+// Scoring and filtering every link for a query, with the index built when the library last
+// changed.
+void filterWithIndex(benchmark::State& state, const QString& query)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const LinkSearchIndex index(f.library.links());
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        const QList<qsizetype> found = index.matching(query);
+        matches = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["matches"] = double(matches);
+}
+
+// A typed two-word query.
+void BM_FilterTwoWordQuery(benchmark::State& state)
+{
+    filterWithIndex(state, QStringLiteral("garden tip"));
+}
+BENCHMARK(BM_FilterTwoWordQuery)->Apply(sizes);
+
+// Short, common words, for which the pair filter rules out few links.
+void BM_FilterCommonWords(benchmark::State& state)
+{
+    filterWithIndex(state, QStringLiteral("how to"));
+}
+BENCHMARK(BM_FilterCommonWords)->Apply(sizes);
+
+// Building the search index: once per library change.
+void BM_BuildSearchIndex(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        LinkSearchIndex index(f.library.links());
+        benchmark::DoNotOptimize(&index);
+    }
+}
+BENCHMARK(BM_BuildSearchIndex)->Apply(sizes);
+
+// The same query scored without the index, folding every field each time.
+void BM_FilterTwoWordQueryUnindexed(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        qsizetype matches = 0;
+        for (const SavedLink& link : f.library.links())
+            matches += link.matches(QStringLiteral("garden tip"));
+        benchmark::DoNotOptimize(matches);
+    }
+}
+BENCHMARK(BM_FilterTwoWordQueryUnindexed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// LibraryFile::load; "x_fromJson" is its time over QJsonDocument::fromJson alone on the bytes.
+void BM_Load(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const QString path = scratch().filePath(QStringLiteral("load-%1.json").arg(state.range(0)));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(f.json);
+    }
+    const LibraryFile libraryFile(path);
+    for (auto _ : state) {
+        auto loaded = libraryFile.load();
+        if (!loaded.ok())
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(&loaded);
+    }
+    const double fromJson = bestSeconds(5, [&] {
+        QJsonDocument document = QJsonDocument::fromJson(f.json);
+        benchmark::DoNotOptimize(&document);
+    });
+    const double load = bestSeconds(5, [&] {
+        auto loaded = libraryFile.load();
+        benchmark::DoNotOptimize(&loaded);
+    });
+    state.counters["fromJson_ms"] = fromJson * 1000;
+    state.counters["x_fromJson"] = load / fromJson;
+    state.counters["MB"] = double(f.json.size()) / 1e6;
+}
+BENCHMARK(BM_Load)->Apply(sizes);
+
+void BM_FromJsonOnly(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        QJsonDocument document = QJsonDocument::fromJson(f.json);
+        benchmark::DoNotOptimize(&document);
+    }
+}
+BENCHMARK(BM_FromJsonOnly)->Apply(sizes);
+
+void writeThroughSaveFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.commit();
+}
+
+// LibraryFile::save; "x_saveFile" is its time over writing the same bytes through QSaveFile.
+void BM_Save(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const LibraryFile libraryFile(scratch().filePath(QStringLiteral("save-%1.json").arg(state.range(0))));
+    const QString rawPath = scratch().filePath(QStringLiteral("raw-%1.json").arg(state.range(0)));
+    for (auto _ : state) {
+        if (!libraryFile.save(f.library).ok())
+            state.SkipWithError("save failed");
+    }
+    // Interleave the two so that both see the same state of the disk.
+    double save = 1e9;
+    double raw = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        raw = std::min(raw, bestSeconds(1, [&] { writeThroughSaveFile(rawPath, f.json); }));
+        save = std::min(save, bestSeconds(1, [&] { (void)libraryFile.save(f.library); }));
+    }
+    state.counters["saveFile_ms"] = raw * 1000;
+    state.counters["x_saveFile"] = save / raw;
+}
+BENCHMARK(BM_Save)->Apply(sizes);
+
+void BM_QSaveFileWriteOnly(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const QString rawPath = scratch().filePath(QStringLiteral("raw-%1.json").arg(state.range(0)));
+    for (auto _ : state)
+        writeThroughSaveFile(rawPath, f.json);
+}
+BENCHMARK(BM_QSaveFileWriteOnly)->Apply(sizes);
+
+// Encoding alone, without the disk.
+void BM_Encode(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        auto bytes = LibraryFile::encode(f.library);
+        benchmark::DoNotOptimize(&bytes);
+    }
+}
+BENCHMARK(BM_Encode)->Apply(sizes);
+
+// Library::insert of one new link into a library whose identity index is built.
+void BM_InsertOne(benchmark::State& state)
+{
+    Library library = fixture(int(state.range(0))).library;
+    LibraryGenerator generator(99);
+    library.insert({generator.nextLink()}); // builds the index
+    int serial = 0;
+    for (auto _ : state) {
+        SavedLink link(QStringLiteral("https://new.example/page-%1").arg(++serial), "New page",
+                       "Safari", "Inbox", 1);
+        benchmark::DoNotOptimize(library.insert({link}));
+    }
+    state.SetLabel("in place");
+    state.counters["links"] = double(library.links().size());
+}
+BENCHMARK(BM_InsertOne)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The App model's pattern: copy the library (the copy is the undo snapshot), then insert.
+void BM_InsertOneIntoCopy(benchmark::State& state)
+{
+    Library library = fixture(int(state.range(0))).library;
+    library.insert({LibraryGenerator(99).nextLink()});
+    int serial = 0;
+    for (auto _ : state) {
+        Library next = library;
+        SavedLink link(QStringLiteral("https://new.example/page-%1").arg(++serial), "New page",
+                       "Safari", "Inbox", 1);
+        benchmark::DoNotOptimize(next.insert({link}));
+        library = std::move(next);
+    }
+}
+BENCHMARK(BM_InsertOneIntoCopy)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_TagSummarize(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        QList<TagSummary> rows = TagSummary::summarize(f.library.links());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_TagSummarize)->Apply(sizes);
+
+} // namespace
