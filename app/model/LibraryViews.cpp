@@ -1,0 +1,332 @@
+#include "LibraryViews.h"
+
+#include "LinkSearch.h"
+#include "NameOrder.h"
+#include "TextRules.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+const QString kAllLinks = QStringLiteral("All links");
+const QString kFavorites = QStringLiteral("Favorites");
+const QString kArchive = QStringLiteral("Archive");
+} // namespace
+
+namespace {
+// Same link with the same address; the text is compared only when it is not shared.
+bool sameLinkAddress(const SavedLink& a, const SavedLink& b)
+{
+    return a.id == b.id && (a.url.constData() == b.url.constData() || a.url == b.url);
+}
+} // namespace
+
+bool LibraryListState::isSearchingEverywhere() const
+{
+    return searchEverywhere && !TextRules::isBlank(query);
+}
+
+// Per-link facts that the refinements compare, folded once.
+struct LibraryViews::Facts {
+    QList<QString> foldedDomains;
+    QList<QList<int>> tagKeys;  // per link: the key of each normalised tag, in tag order
+    QList<QList<int>> tagForms; // per link: the written form of each normalised tag
+    QList<bool> hasNote;
+    QStringList keys;  // folded tag keys, by key number
+    QStringList forms; // written tag forms, by form number
+    QHash<QString, int> keyOfFolded;
+};
+
+LibraryViews::LibraryViews() = default;
+LibraryViews::~LibraryViews() = default;
+
+void LibraryViews::reset(const Library& library)
+{
+    const QList<SavedLink>& links = library.links();
+    if (m_firstOfIdentity) {
+        // New links at the front and the old ones behind them, in order: the first link of
+        // every old key is unchanged, and the new links bring only keys that were not stored.
+        const qsizetype added = links.size() - m_links.size();
+        bool prepended = added >= 0;
+        for (qsizetype i = 0; prepended && i < m_links.size(); ++i)
+            prepended = sameLinkAddress(links.at(added + i), m_links.at(i));
+        if (prepended) {
+            for (qsizetype i = added - 1; i >= 0; --i)
+                m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+        } else {
+            m_firstOfIdentity.reset();
+        }
+    }
+    m_links = links;
+    m_facts.reset();
+    m_search.reset();
+    m_allTags.reset();
+    m_allTagsFolded.clear();
+    m_domains.reset();
+    m_activeIDs.reset();
+    m_archivedIDs.reset();
+    m_autoTagging.reset();
+    m_autoTaggingBuild = {};
+    m_lastVisible.reset();
+    m_scopeSummaries.clear();
+}
+
+void LibraryViews::prepare(bool autoTagging)
+{
+    facts();
+    if (!m_search)
+        m_search = std::make_unique<LinkSearchIndex>(m_links);
+    allTagSummaries();
+    domainOptions();
+    activeIDs();
+    firstWithIdentity(QString());
+    if (autoTagging)
+        this->autoTagging();
+}
+
+bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
+{
+    if (filter == kAllLinks)
+        return !link.isArchived;
+    if (filter == kFavorites)
+        return link.isFavorite && !link.isArchived;
+    if (filter == kArchive)
+        return link.isArchived;
+    return link.collection == filter && !link.isArchived;
+}
+
+const LibraryViews::Facts& LibraryViews::facts()
+{
+    if (m_facts)
+        return *m_facts;
+    auto facts = std::make_unique<Facts>();
+    const qsizetype count = m_links.size();
+    facts->foldedDomains.reserve(count);
+    facts->tagKeys.reserve(count);
+    facts->tagForms.reserve(count);
+    facts->hasNote.reserve(count);
+    QHash<QString, QString> foldedOfDomain;
+    QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
+    for (const SavedLink& link : std::as_const(m_links)) {
+        const QString domain = link.domain();
+        auto folded = foldedOfDomain.constFind(domain);
+        if (folded == foldedOfDomain.cend())
+            folded = foldedOfDomain.insert(domain, LinkSearch::folded(domain));
+        facts->foldedDomains.append(folded.value());
+
+        QList<int> keys;
+        QList<int> forms;
+        for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
+            auto known = keyAndFormOfTag.constFind(tag);
+            if (known == keyAndFormOfTag.cend()) {
+                const QString key = LinkSearch::folded(tag);
+                auto keyNumber = facts->keyOfFolded.constFind(key);
+                if (keyNumber == facts->keyOfFolded.cend()) {
+                    keyNumber = facts->keyOfFolded.insert(key, int(facts->keys.size()));
+                    facts->keys.append(key);
+                }
+                const int form = int(facts->forms.size());
+                facts->forms.append(tag);
+                known = keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
+            }
+            keys.append(known->first);
+            forms.append(known->second);
+        }
+        facts->tagKeys.append(std::move(keys));
+        facts->tagForms.append(std::move(forms));
+        facts->hasNote.append(!TextRules::isBlank(link.note));
+    }
+    m_facts = std::move(facts);
+    return *m_facts;
+}
+
+QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
+{
+    if (m_lastVisible && m_lastVisible->first == state)
+        return m_lastVisible->second;
+
+    const Facts& f = facts();
+    const bool everywhere = state.isSearchingEverywhere();
+    const std::optional<QString> domain =
+        state.selectedDomain ? std::optional(LinkSearch::folded(*state.selectedDomain)) : std::nullopt;
+    // A tag refinement keeps links carrying a tag whose folded form equals the folded tag: that
+    // is the key of the tag, when any link carries it at all.
+    std::optional<int> tagKey;
+    bool tagUnknown = false;
+    if (state.selectedTag) {
+        const auto key = f.keyOfFolded.constFind(LinkSearch::folded(*state.selectedTag));
+        if (key == f.keyOfFolded.cend())
+            tagUnknown = true;
+        else
+            tagKey = key.value();
+    }
+
+    const LinkSearch::PreparedQuery query(state.query);
+    const LinkSearchIndex* search = nullptr;
+    if (!query.isBlank()) {
+        if (!m_search)
+            m_search = std::make_unique<LinkSearchIndex>(m_links);
+        search = m_search.get();
+    }
+
+    QList<SavedLink> visible;
+    if (!tagUnknown) {
+        for (qsizetype i = 0; i < m_links.size(); ++i) {
+            const SavedLink& link = m_links.at(i);
+            if (!everywhere && !isInScope(link, state.filter))
+                continue;
+            if (domain && f.foldedDomains.at(i) != *domain)
+                continue;
+            if (state.notesOnly && !f.hasNote.at(i))
+                continue;
+            if (tagKey && !f.tagKeys.at(i).contains(*tagKey))
+                continue;
+            if (search && !search->score(i, query))
+                continue;
+            visible.append(link);
+        }
+    }
+    m_lastVisible.emplace(state, visible);
+    return visible;
+}
+
+QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& includes)
+{
+    const Facts& f = facts();
+    // The rows in the order their keys are first met, named by the first form met.
+    QList<int> rowOfKey(f.keys.size(), -1);
+    QList<TagSummary> rows;
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        if (!includes(i))
+            continue;
+        const QList<int>& keys = f.tagKeys.at(i);
+        for (qsizetype t = 0; t < keys.size(); ++t) {
+            int& row = rowOfKey[keys.at(t)];
+            if (row < 0) {
+                row = int(rows.size());
+                rows.append(TagSummary{f.forms.at(f.tagForms.at(i).at(t)), 0});
+            }
+            ++rows[row].count;
+        }
+    }
+    return TagSummary::sorted(std::move(rows), TagSummarySortOrder::alphabetical);
+}
+
+QList<TagSummary> LibraryViews::tagSummaries(const LibraryListState& state)
+{
+    if (state.isSearchingEverywhere())
+        return allTagSummaries();
+    const QString scopeKey = state.filter;
+    const auto cached = m_scopeSummaries.constFind(scopeKey);
+    if (cached != m_scopeSummaries.cend())
+        return cached.value();
+    const QString filter = state.filter;
+    QList<TagSummary> rows =
+        summarize([&](qsizetype i) { return isInScope(m_links.at(i), filter); });
+    m_scopeSummaries.insert(scopeKey, rows);
+    return rows;
+}
+
+const QList<TagSummary>& LibraryViews::allTagSummaries()
+{
+    if (!m_allTags) {
+        m_allTags = summarize([](qsizetype) { return true; });
+        m_allTagsFolded.clear();
+        for (const TagSummary& row : std::as_const(*m_allTags))
+            m_allTagsFolded.append(LinkSearch::folded(row.name));
+    }
+    return *m_allTags;
+}
+
+QList<TagSummary> LibraryViews::tagsContaining(const QString& foldedNeedle, int limit)
+{
+    const QList<TagSummary>& rows = allTagSummaries();
+    QList<TagSummary> kept;
+    for (qsizetype i = 0; i < rows.size() && kept.size() < limit; ++i) {
+        if (m_allTagsFolded.at(i).contains(foldedNeedle))
+            kept.append(rows.at(i));
+    }
+    return kept;
+}
+
+const QStringList& LibraryViews::domainOptions()
+{
+    if (!m_domains) {
+        QSet<QString> seen;
+        QStringList domains;
+        for (const SavedLink& link : std::as_const(m_links)) {
+            QString domain = link.domain();
+            if (domain.isEmpty() || seen.contains(domain))
+                continue;
+            seen.insert(domain);
+            domains.append(std::move(domain));
+        }
+        std::stable_sort(domains.begin(), domains.end(), NameOrder::lessThan);
+        m_domains = std::move(domains);
+    }
+    return *m_domains;
+}
+
+const QSet<QUuid>& LibraryViews::activeIDs()
+{
+    if (!m_activeIDs) {
+        QSet<QUuid> active;
+        QSet<QUuid> archived;
+        for (const SavedLink& link : std::as_const(m_links))
+            (link.isArchived ? archived : active).insert(link.id);
+        m_activeIDs = std::move(active);
+        m_archivedIDs = std::move(archived);
+    }
+    return *m_activeIDs;
+}
+
+const QSet<QUuid>& LibraryViews::archivedIDs()
+{
+    activeIDs();
+    return *m_archivedIDs;
+}
+
+std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
+{
+    if (!m_firstOfIdentity) {
+        QHash<QString, QUuid> first;
+        first.reserve(m_links.size());
+        for (const SavedLink& link : std::as_const(m_links))
+            {
+                const QString key = Library::identity(link.url);
+                if (!first.contains(key))
+                    first.insert(key, link.id);
+            }
+        m_firstOfIdentity = std::move(first);
+    }
+    const auto found = m_firstOfIdentity->constFind(key);
+    if (found == m_firstOfIdentity->cend())
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_links.size(); ++i) {
+        if (m_links.at(i).id == found.value())
+            return i;
+    }
+    return std::nullopt;
+}
+
+void LibraryViews::prepareAutoTagging()
+{
+    if (m_autoTagging || m_autoTaggingBuild.isValid())
+        return;
+    const QList<SavedLink> links = m_links;
+    m_autoTaggingBuild = QtConcurrent::run(
+        [links] { return std::make_shared<const LinkAutoTagging::Index>(links); });
+}
+
+const LinkAutoTagging::Index& LibraryViews::autoTagging()
+{
+    if (!m_autoTagging) {
+        if (m_autoTaggingBuild.isValid())
+            m_autoTagging = m_autoTaggingBuild.result();
+        else
+            m_autoTagging = std::make_shared<const LinkAutoTagging::Index>(m_links);
+        m_autoTaggingBuild = {};
+    }
+    return *m_autoTagging;
+}
