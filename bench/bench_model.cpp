@@ -80,12 +80,20 @@ void BM_VisibleLinksTypedQuery(benchmark::State& state)
     Bench& b = bench(int(state.range(0)));
     AppModel& model = *b.model;
     model.clearFilters();
-    const QString word = b.words.value(3, QStringLiteral("design"));
+    // Two words of titles typed one letter at a time: "w", "wo", … "word x", "word xy", …
+    QString typed;
+    for (const QString& word : std::as_const(b.words)) {
+        if (word.size() >= 5) {
+            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+            if (typed.contains(u' '))
+                break;
+        }
+    }
     qsizetype length = 0;
     qsizetype shown = 0;
     for (auto _ : state) {
-        length = length % word.size() + 1;
-        model.setQuery(word.left(length));
+        length = length % typed.size() + 1;
+        model.setQuery(typed.left(length));
         shown = model.visibleLinks().size();
         benchmark::DoNotOptimize(shown);
     }
@@ -162,6 +170,7 @@ void BM_SaveCapturedTab(benchmark::State& state)
         state.ResumeTiming();
         model.tabSearch().saveTab(tab);
     }
+
 }
 BENCHMARK(BM_SaveCapturedTab)->Apply(sizes)->Iterations(20);
 

@@ -275,9 +275,11 @@ private:
     LibraryListState listState() const;
 
     // The one write-and-undo pattern of every library change.
+    // `keepsStoredAddresses`: the stored links keep their ids, addresses and order; new links,
+    // if any, went to the front.
     bool commit(const Library& library, bool captureFeedback, const std::optional<QString>& undoTitle,
-                bool clearsArchiveUndo);
-    void applyLibrary(const Library& library);
+                bool clearsArchiveUndo, bool keepsStoredAddresses = false);
+    void applyLibrary(const Library& library, bool keepsStoredAddresses = false);
     void setLastLibraryUndo(std::optional<LibraryUndo> undo);
 
     // Capture paths.

@@ -9,7 +9,7 @@ bool AppModel::setArchived(bool archived, const QSet<QUuid>& ids)
         return false;
     const QString title = (archived ? QStringLiteral("Archive ") : QStringLiteral("Restore "))
                           + (changedIDs.size() == 1 ? QStringLiteral("Link") : QStringLiteral("Links"));
-    if (!commit(changed, false, title, true))
+    if (!commit(changed, false, title, true, true))
         return false;
     setSelectedID(std::nullopt);
     setSwipedLinkID(std::nullopt);
@@ -25,7 +25,7 @@ void AppModel::undoArchive()
         return;
     Library changed = m_library;
     changed.setArchived(!m_archiveUndo->archived, m_archiveUndo->ids);
-    if (!commit(changed, false, std::nullopt, false))
+    if (!commit(changed, false, std::nullopt, false, true))
         return;
     setArchiveUndo(std::nullopt);
     setLastLibraryUndo(std::nullopt);

@@ -59,7 +59,7 @@ void AppModel::importLibrary()
             if (!changed.collections.contains(name) && !kReservedScopes.contains(name))
                 changed.collections.append(name);
         }
-        if (!commit(changed, false, QStringLiteral("Import Links"), false))
+        if (!commit(changed, false, QStringLiteral("Import Links"), false, true))
             return;
         record(UsageEvent::linksSaved, added);
         notify(CaptureNotice(QStringLiteral("Tuckery"),

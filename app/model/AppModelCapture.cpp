@@ -144,7 +144,7 @@ bool AppModel::saveCaptured(const QList<SavedLink>& links, bool autoTag)
             changed.mutableLinks()[position + added] = copy;
     }
     const QString title = added == 1 ? QStringLiteral("Save Link") : QStringLiteral("Save Links");
-    if (!commit(changed, true, title, false))
+    if (!commit(changed, true, title, false, true))
         return false;
     record(UsageEvent::linksSaved, added);
     if (added == 0)
@@ -228,7 +228,8 @@ bool AppModel::saveDraft(const SavedLink& link)
                              QStringLiteral("The web address is invalid."), true, false, std::nullopt));
         return false;
     }
-    if (!commit(changed, true, isNew ? QStringLiteral("Save Link") : QStringLiteral("Edit Link"), false))
+    if (!commit(changed, true, isNew ? QStringLiteral("Save Link") : QStringLiteral("Edit Link"), false,
+                true))
         return false;
     if (isNew) {
         record(UsageEvent::linksSaved);

@@ -12,7 +12,7 @@ const QString kCaptureFailedTitle = QStringLiteral("Couldn’t save your tab");
 } // namespace
 
 bool AppModel::commit(const Library& library, bool captureFeedback,
-                      const std::optional<QString>& undoTitle, bool clearsArchiveUndo)
+                      const std::optional<QString>& undoTitle, bool clearsArchiveUndo, bool keepsStoredAddresses)
 {
     const auto fail = [&](const QString& message) {
         if (captureFeedback)
@@ -33,14 +33,14 @@ bool AppModel::commit(const Library& library, bool captureFeedback,
         setLastLibraryUndo(LibraryUndo{m_library, *undoTitle, clearsArchiveUndo});
     else
         setLastLibraryUndo(std::nullopt);
-    applyLibrary(library);
+    applyLibrary(library, keepsStoredAddresses);
     return true;
 }
 
-void AppModel::applyLibrary(const Library& library)
+void AppModel::applyLibrary(const Library& library, bool keepsStoredAddresses)
 {
     m_library = library;
-    m_views.reset(m_library);
+    m_views.reset(m_library, keepsStoredAddresses);
     if (m_autoTaggingEnabled)
         m_views.prepareAutoTagging();
     Q_EMIT libraryChanged();

@@ -45,7 +45,7 @@ bool AppModel::add(const QString& url, const QString& title, const QString& coll
     }
     Library changed = m_library;
     const int added = changed.insert({link});
-    if (!commit(changed, false, QStringLiteral("Save Link"), false))
+    if (!commit(changed, false, QStringLiteral("Save Link"), false, true))
         return false;
     record(UsageEvent::linksSaved, added);
     if (!note.isEmpty())
@@ -76,7 +76,7 @@ bool AppModel::update(const SavedLink& link)
     stored.tags = SavedLink::normalizedTags(link.tags);
     stored.isFavorite = link.isFavorite;
     const SavedLink after = stored;
-    if (!commit(changed, false, QStringLiteral("Edit Link"), false))
+    if (!commit(changed, false, QStringLiteral("Edit Link"), false, true))
         return false;
     if (after.note != before.note)
         record(UsageEvent::noteSaved);
@@ -98,7 +98,7 @@ void AppModel::favorite(const SavedLink& link)
             stored.isFavorite = !stored.isFavorite;
             commit(changed, false,
                    stored.isFavorite ? QStringLiteral("Favorite Link") : QStringLiteral("Remove Favorite"),
-                   false);
+                   false, true);
             return;
         }
     });
@@ -114,7 +114,7 @@ void AppModel::labelImportance(const SavedLink& link, std::optional<LinkImportan
                 continue;
             Library changed = m_library;
             changed.mutableLinks()[i].importance = importance;
-            if (commit(changed, false, QStringLiteral("Change Importance"), false) && importance)
+            if (commit(changed, false, QStringLiteral("Change Importance"), false, true) && importance)
                 record(UsageEvent::importanceLabeled);
             return;
         }

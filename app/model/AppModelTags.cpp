@@ -19,7 +19,7 @@ bool AppModel::renameTag(const QString& oldName, const QString& newName)
     const int count = changed.renameTag(oldName, newName);
     if (count < 1)
         return false;
-    if (!commit(changed, false, QStringLiteral("Rename Tag"), false))
+    if (!commit(changed, false, QStringLiteral("Rename Tag"), false, true))
         return false;
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(oldName)) {
         const QStringList normalized = SavedLink::normalizedTags({newName});
@@ -36,7 +36,7 @@ bool AppModel::deleteTag(const QString& name)
     const int count = changed.deleteTag(name);
     if (count < 1)
         return false;
-    if (!commit(changed, false, QStringLiteral("Remove Tag"), false))
+    if (!commit(changed, false, QStringLiteral("Remove Tag"), false, true))
         return false;
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(name))
         setSelectedTag(std::nullopt);

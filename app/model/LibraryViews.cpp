@@ -4,6 +4,7 @@
 #include "NameOrder.h"
 #include "TextRules.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -12,14 +13,6 @@ namespace {
 const QString kAllLinks = QStringLiteral("All links");
 const QString kFavorites = QStringLiteral("Favorites");
 const QString kArchive = QStringLiteral("Archive");
-} // namespace
-
-namespace {
-// Same link with the same address; the text is compared only when it is not shared.
-bool sameLinkAddress(const SavedLink& a, const SavedLink& b)
-{
-    return a.id == b.id && (a.url.constData() == b.url.constData() || a.url == b.url);
-}
 } // namespace
 
 bool LibraryListState::isSearchingEverywhere() const
@@ -41,34 +34,45 @@ struct LibraryViews::Facts {
 LibraryViews::LibraryViews() = default;
 LibraryViews::~LibraryViews() = default;
 
-void LibraryViews::reset(const Library& library)
+void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
 {
     const QList<SavedLink>& links = library.links();
-    if (m_firstOfIdentity) {
-        // New links at the front and the old ones behind them, in order: the first link of
-        // every old key is unchanged, and the new links bring only keys that were not stored.
-        const qsizetype added = links.size() - m_links.size();
-        bool prepended = added >= 0;
-        for (qsizetype i = 0; prepended && i < m_links.size(); ++i)
-            prepended = sameLinkAddress(links.at(added + i), m_links.at(i));
-        if (prepended) {
-            for (qsizetype i = added - 1; i >= 0; --i)
-                m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
-        } else {
-            m_firstOfIdentity.reset();
-        }
+    if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_links.size()) {
+        // The first link of every stored key is unchanged; the new links bring only keys that
+        // were not stored.
+        for (qsizetype i = links.size() - m_links.size() - 1; i >= 0; --i)
+            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+    } else {
+        m_firstOfIdentity.reset();
     }
     m_links = links;
+
+    // What was derived from the previous library is large for a large library: let a worker
+    // thread free it, so the change costs the main thread nothing more.
+    struct Discarded {
+        std::unique_ptr<Facts> facts;
+        std::unique_ptr<LinkSearchIndex> search;
+        std::shared_ptr<const LinkAutoTagging::Index> autoTagging;
+        QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
+        std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
+        QHash<QString, QList<SavedLink>> scopeLinks;
+    };
+    auto discarded = std::make_shared<Discarded>(
+        Discarded{std::move(m_facts), std::move(m_search), std::move(m_autoTagging),
+                  std::move(m_autoTaggingBuild), std::move(m_lastVisible), std::move(m_scopeLinks)});
     m_facts.reset();
     m_search.reset();
+    m_autoTagging.reset();
+    m_autoTaggingBuild = {};
+    m_lastVisible.reset();
+    m_scopeLinks.clear();
+    QThreadPool::globalInstance()->start([discarded]() mutable { discarded.reset(); });
+
     m_allTags.reset();
     m_allTagsFolded.clear();
     m_domains.reset();
     m_activeIDs.reset();
     m_archivedIDs.reset();
-    m_autoTagging.reset();
-    m_autoTaggingBuild = {};
-    m_lastVisible.reset();
     m_scopeSummaries.clear();
 }
 
@@ -145,6 +149,22 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
 {
     if (m_lastVisible && m_lastVisible->first == state)
         return m_lastVisible->second;
+    const bool unrefined = TextRules::isBlank(state.query) && !state.selectedDomain
+                           && !state.selectedTag && !state.notesOnly;
+    if (unrefined) {
+        // The whole scope, as the list shows it most of the time: kept per scope.
+        auto cached = m_scopeLinks.constFind(state.filter);
+        if (cached == m_scopeLinks.cend()) {
+            QList<SavedLink> inScope;
+            for (const SavedLink& link : std::as_const(m_links)) {
+                if (isInScope(link, state.filter))
+                    inScope.append(link);
+            }
+            cached = m_scopeLinks.insert(state.filter, inScope);
+        }
+        m_lastVisible.emplace(state, cached.value());
+        return cached.value();
+    }
 
     const Facts& f = facts();
     const bool everywhere = state.isSearchingEverywhere();

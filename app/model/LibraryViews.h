@@ -40,8 +40,10 @@ public:
     LibraryViews();
     ~LibraryViews();
 
-    // Forgets everything derived from the previous library.
-    void reset(const Library& library);
+    // Forgets everything derived from the previous library. `keepsStoredAddresses` tells that
+    // the stored links kept their ids, addresses and order and new links, if any, went to the
+    // front, so the duplicate keys of the stored links can be kept.
+    void reset(const Library& library, bool keepsStoredAddresses = false);
 
     // Computes now what is otherwise computed on first use (the tag suggestions only when
     // `autoTagging` is set).
@@ -100,5 +102,6 @@ private:
 
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
-    QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope key
+    QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
+    QHash<QString, QList<SavedLink>> m_scopeLinks;        // by scope, without refinements
 };

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void favoriteAndImportanceRunAsTasks();
     void deleteClosesDetailAndUndoRestoresPlace();
     void openAndCopy();
+    void duplicateCheckFollowsEveryChange();
     void failedWriteLeavesEverything();
     void noticesExpireOnlyThemselves();
     void archiveWithItsOwnUndo();
@@ -221,6 +222,36 @@ void ModelLibrary::openAndCopy()
     model.share(link);
     QVERIFY(!model.swipedLinkID());
     QCOMPARE(model.sharingLink(), std::optional(link));
+}
+
+void ModelLibrary::duplicateCheckFollowsEveryChange()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    const auto addURL = [&](const QString& url) {
+        return model.add(url, QStringLiteral("T"), QStringLiteral("Inbox"), {}, {QStringLiteral("t")});
+    };
+    const auto isDuplicate = [&](const QString& url) {
+        model.setToast(std::nullopt);
+        addURL(url);
+        return model.toast() && model.toast()->title == u"Already saved";
+    };
+    QVERIFY(addURL(QStringLiteral("https://a.example/1")));
+    QVERIFY(addURL(QStringLiteral("https://b.example/2")));
+    QVERIFY(isDuplicate(QStringLiteral("https://A.example/1")));
+    const SavedLink b = model.library().links().front();
+    QVERIFY(model.setArchived(true, {b.id}));
+    QVERIFY(model.renameTag(QStringLiteral("t"), QStringLiteral("u")));
+    QVERIFY(isDuplicate(QStringLiteral("https://b.example/2")));
+    model.deleteLink(b);
+    QVERIFY(!isDuplicate(QStringLiteral("https://b.example/2"))); // added again
+    QCOMPARE(model.library().links().size(), 2);
+    model.undoLastAction(); // takes the new copy away
+    QVERIFY(!isDuplicate(QStringLiteral("https://b.example/2")));
+    model.undoLastAction();
+    QCOMPARE(model.library().links().size(), 1);
+    QVERIFY(isDuplicate(QStringLiteral("https://a.example/1")));
+    QVERIFY(!isDuplicate(QStringLiteral("https://c.example/")));
 }
 
 void ModelLibrary::failedWriteLeavesEverything()
