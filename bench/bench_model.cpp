@@ -159,6 +159,9 @@ void BM_SaveCapturedTab(benchmark::State& state)
 {
     Bench& b = bench(int(state.range(0)));
     AppModel& model = *b.model;
+    // The first save after start builds the library's own index of addresses; the figure here
+    // is every later save.
+    model.add(b.generator.nextLink().url, QStringLiteral("Warm-up"), QStringLiteral("Inbox"), {}, {});
     for (auto _ : state) {
         state.PauseTiming();
         const SavedLink next = b.generator.nextLink();

@@ -261,10 +261,19 @@ Q_SIGNALS:
     void toastChanged();
 
 private:
+    // The library before the last undoable change: kept whole, or, after a save that only put
+    // links at the front and refreshed a few stored ones, as that difference from the library
+    // it produced (so the save copies nothing of a large library).
     struct LibraryUndo {
-        Library library;
+        std::optional<Library> library;
+        qsizetype insertedAtFront = 0;
+        QList<std::pair<qsizetype, SavedLink>> replaced; // positions after the change, old values
+        QStringList collections;
         QString title;
         bool clearsArchiveUndo = false;
+
+        // The library before the change, given the library the change produced.
+        Library previous(const Library& current) const;
     };
 
     // Start-up steps.
@@ -280,6 +289,12 @@ private:
     bool commit(const Library& library, bool captureFeedback, const std::optional<QString>& undoTitle,
                 bool clearsArchiveUndo, bool keepsStoredAddresses = false);
     void applyLibrary(const Library& library, bool keepsStoredAddresses = false);
+    // Saves captured links into the library in place: inserts the batch at the front and
+    // refreshes stored copies, writes the file, and restores everything if the write fails.
+    // Reports failures as capture notices. `added` is the number of links inserted.
+    bool commitCaptured(const QList<SavedLink>& batch,
+                        const QList<std::pair<qsizetype, SavedLink>>& refreshed, int& added);
+    void libraryReplaced(bool keepsStoredAddresses);
     void setLastLibraryUndo(std::optional<LibraryUndo> undo);
 
     // Capture paths.

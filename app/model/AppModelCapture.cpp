@@ -136,15 +136,8 @@ bool AppModel::saveCaptured(const QList<SavedLink>& links, bool autoTag)
         if (LinkTitle::isGeneric(copy->second.title) && !LinkTitle::isGeneric(link.title))
             copy->second.title = link.title;
     }
-    Library changed = m_library;
-    const int added = changed.insert(batch);
-    // The insert puts the new links in front of the stored ones.
-    for (const auto& [position, copy] : std::as_const(refreshed)) {
-        if (!(copy == m_library.links().at(position)))
-            changed.mutableLinks()[position + added] = copy;
-    }
-    const QString title = added == 1 ? QStringLiteral("Save Link") : QStringLiteral("Save Links");
-    if (!commit(changed, true, title, false, true))
+    int added = 0;
+    if (!commitCaptured(batch, refreshed, added))
         return false;
     record(UsageEvent::linksSaved, added);
     if (added == 0)

@@ -1,10 +1,11 @@
 #include "LibraryViews.h"
 
+#include "WorkerDisposal.h"
+
 #include "LinkSearch.h"
 #include "NameOrder.h"
 #include "TextRules.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -36,19 +37,7 @@ LibraryViews::~LibraryViews() = default;
 
 void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
 {
-    const QList<SavedLink>& links = library.links();
-    if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_links.size()) {
-        // The first link of every stored key is unchanged; the new links bring only keys that
-        // were not stored.
-        for (qsizetype i = links.size() - m_links.size() - 1; i >= 0; --i)
-            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
-    } else {
-        m_firstOfIdentity.reset();
-    }
-    m_links = links;
-
-    // What was derived from the previous library is large for a large library: let a worker
-    // thread free it, so the change costs the main thread nothing more.
+    // What was derived from the previous library is large for a large library.
     struct Discarded {
         std::unique_ptr<Facts> facts;
         std::unique_ptr<LinkSearchIndex> search;
@@ -56,23 +45,36 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
         std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
         QHash<QString, QList<SavedLink>> scopeLinks;
+        std::optional<QSet<QUuid>> activeIDs;
+        std::optional<QSet<QUuid>> archivedIDs;
+        std::optional<QHash<QString, QUuid>> firstOfIdentity;
     };
-    auto discarded = std::make_shared<Discarded>(
-        Discarded{std::move(m_facts), std::move(m_search), std::move(m_autoTagging),
-                  std::move(m_autoTaggingBuild), std::move(m_lastVisible), std::move(m_scopeLinks)});
-    m_facts.reset();
-    m_search.reset();
-    m_autoTagging.reset();
-    m_autoTaggingBuild = {};
-    m_lastVisible.reset();
-    m_scopeLinks.clear();
-    QThreadPool::globalInstance()->start([discarded]() mutable { discarded.reset(); });
+    auto discarded = std::make_unique<Discarded>();
+    discarded->facts = std::move(m_facts);
+    discarded->search = std::move(m_search);
+    discarded->autoTagging = std::exchange(m_autoTagging, nullptr);
+    discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
+    discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
+    discarded->scopeLinks = std::exchange(m_scopeLinks, {});
+    discarded->activeIDs = std::exchange(m_activeIDs, std::nullopt);
+    discarded->archivedIDs = std::exchange(m_archivedIDs, std::nullopt);
+
+    const QList<SavedLink>& links = library.links();
+    if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_sourceSize) {
+        // The first link of every stored key is unchanged; the new links bring only keys that
+        // were not stored.
+        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i)
+            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+    } else {
+        discarded->firstOfIdentity = std::exchange(m_firstOfIdentity, std::nullopt);
+    }
+    m_source = &links;
+    m_sourceSize = links.size();
+    disposeOnWorker(std::move(discarded));
 
     m_allTags.reset();
     m_allTagsFolded.clear();
     m_domains.reset();
-    m_activeIDs.reset();
-    m_archivedIDs.reset();
     m_scopeSummaries.clear();
 }
 
@@ -80,7 +82,7 @@ void LibraryViews::prepare(bool autoTagging)
 {
     facts();
     if (!m_search)
-        m_search = std::make_unique<LinkSearchIndex>(m_links);
+        m_search = std::make_unique<LinkSearchIndex>(links());
     allTagSummaries();
     domainOptions();
     activeIDs();
@@ -105,14 +107,14 @@ const LibraryViews::Facts& LibraryViews::facts()
     if (m_facts)
         return *m_facts;
     auto facts = std::make_unique<Facts>();
-    const qsizetype count = m_links.size();
+    const qsizetype count = links().size();
     facts->foldedDomains.reserve(count);
     facts->tagKeys.reserve(count);
     facts->tagForms.reserve(count);
     facts->hasNote.reserve(count);
     QHash<QString, QString> foldedOfDomain;
     QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
-    for (const SavedLink& link : std::as_const(m_links)) {
+    for (const SavedLink& link : links()) {
         const QString domain = link.domain();
         auto folded = foldedOfDomain.constFind(domain);
         if (folded == foldedOfDomain.cend())
@@ -156,7 +158,7 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
         auto cached = m_scopeLinks.constFind(state.filter);
         if (cached == m_scopeLinks.cend()) {
             QList<SavedLink> inScope;
-            for (const SavedLink& link : std::as_const(m_links)) {
+            for (const SavedLink& link : links()) {
                 if (isInScope(link, state.filter))
                     inScope.append(link);
             }
@@ -186,14 +188,14 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
     const LinkSearchIndex* search = nullptr;
     if (!query.isBlank()) {
         if (!m_search)
-            m_search = std::make_unique<LinkSearchIndex>(m_links);
+            m_search = std::make_unique<LinkSearchIndex>(links());
         search = m_search.get();
     }
 
     QList<SavedLink> visible;
     if (!tagUnknown) {
-        for (qsizetype i = 0; i < m_links.size(); ++i) {
-            const SavedLink& link = m_links.at(i);
+        for (qsizetype i = 0; i < links().size(); ++i) {
+            const SavedLink& link = links().at(i);
             if (!everywhere && !isInScope(link, state.filter))
                 continue;
             if (domain && f.foldedDomains.at(i) != *domain)
@@ -217,7 +219,7 @@ QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& 
     // The rows in the order their keys are first met, named by the first form met.
     QList<int> rowOfKey(f.keys.size(), -1);
     QList<TagSummary> rows;
-    for (qsizetype i = 0; i < m_links.size(); ++i) {
+    for (qsizetype i = 0; i < links().size(); ++i) {
         if (!includes(i))
             continue;
         const QList<int>& keys = f.tagKeys.at(i);
@@ -243,7 +245,7 @@ QList<TagSummary> LibraryViews::tagSummaries(const LibraryListState& state)
         return cached.value();
     const QString filter = state.filter;
     QList<TagSummary> rows =
-        summarize([&](qsizetype i) { return isInScope(m_links.at(i), filter); });
+        summarize([&](qsizetype i) { return isInScope(links().at(i), filter); });
     m_scopeSummaries.insert(scopeKey, rows);
     return rows;
 }
@@ -275,7 +277,7 @@ const QStringList& LibraryViews::domainOptions()
     if (!m_domains) {
         QSet<QString> seen;
         QStringList domains;
-        for (const SavedLink& link : std::as_const(m_links)) {
+        for (const SavedLink& link : links()) {
             QString domain = link.domain();
             if (domain.isEmpty() || seen.contains(domain))
                 continue;
@@ -293,7 +295,7 @@ const QSet<QUuid>& LibraryViews::activeIDs()
     if (!m_activeIDs) {
         QSet<QUuid> active;
         QSet<QUuid> archived;
-        for (const SavedLink& link : std::as_const(m_links))
+        for (const SavedLink& link : links())
             (link.isArchived ? archived : active).insert(link.id);
         m_activeIDs = std::move(active);
         m_archivedIDs = std::move(archived);
@@ -311,8 +313,8 @@ std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
 {
     if (!m_firstOfIdentity) {
         QHash<QString, QUuid> first;
-        first.reserve(m_links.size());
-        for (const SavedLink& link : std::as_const(m_links))
+        first.reserve(links().size());
+        for (const SavedLink& link : links())
             {
                 const QString key = Library::identity(link.url);
                 if (!first.contains(key))
@@ -323,8 +325,8 @@ std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
     const auto found = m_firstOfIdentity->constFind(key);
     if (found == m_firstOfIdentity->cend())
         return std::nullopt;
-    for (qsizetype i = 0; i < m_links.size(); ++i) {
-        if (m_links.at(i).id == found.value())
+    for (qsizetype i = 0; i < links().size(); ++i) {
+        if (links().at(i).id == found.value())
             return i;
     }
     return std::nullopt;
@@ -334,9 +336,13 @@ void LibraryViews::prepareAutoTagging()
 {
     if (m_autoTagging || m_autoTaggingBuild.isValid())
         return;
-    const QList<SavedLink> links = m_links;
-    m_autoTaggingBuild = QtConcurrent::run(
-        [links] { return std::make_shared<const LinkAutoTagging::Index>(links); });
+    // The worker lets go of its share of the list before it answers, so the library's next
+    // change does not find its list shared.
+    m_autoTaggingBuild = QtConcurrent::run([links = links()]() mutable {
+        auto index = std::make_shared<const LinkAutoTagging::Index>(links);
+        links = QList<SavedLink>();
+        return index;
+    });
 }
 
 const LinkAutoTagging::Index& LibraryViews::autoTagging()
@@ -345,7 +351,7 @@ const LinkAutoTagging::Index& LibraryViews::autoTagging()
         if (m_autoTaggingBuild.isValid())
             m_autoTagging = m_autoTaggingBuild.result();
         else
-            m_autoTagging = std::make_shared<const LinkAutoTagging::Index>(m_links);
+            m_autoTagging = std::make_shared<const LinkAutoTagging::Index>(links());
         m_autoTaggingBuild = {};
     }
     return *m_autoTagging;

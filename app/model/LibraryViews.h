@@ -40,7 +40,8 @@ public:
     LibraryViews();
     ~LibraryViews();
 
-    // Forgets everything derived from the previous library. `keepsStoredAddresses` tells that
+    // Forgets everything derived from the previous library, and follows this one from now on
+    // (the library must outlive the views or be reset again). `keepsStoredAddresses` tells that
     // the stored links kept their ids, addresses and order and new links, if any, went to the
     // front, so the duplicate keys of the stored links can be kept.
     void reset(const Library& library, bool keepsStoredAddresses = false);
@@ -86,7 +87,12 @@ private:
     const Facts& facts();
     QList<TagSummary> summarize(const std::function<bool(qsizetype)>& includes);
 
-    QList<SavedLink> m_links; // shares the library's list
+    // The links of the library the views were last reset to. Only a reference: a copy would
+    // share the list and make the library's next change copy every link.
+    const QList<SavedLink>& links() const { return m_source ? *m_source : m_none; }
+    const QList<SavedLink>* m_source = nullptr;
+    qsizetype m_sourceSize = 0;
+    QList<SavedLink> m_none;
     // Duplicate key → id of the first link with it. Kept across a change that only puts new
     // links at the front (the common save), rebuilt after any other change.
     std::optional<QHash<QString, QUuid>> m_firstOfIdentity;

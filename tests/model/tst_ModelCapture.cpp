@@ -72,6 +72,7 @@ class ModelCapture : public QObject {
 private Q_SLOTS:
     void quickRoadFromHotKeyToFile();
     void quickCaptureOfSavedPage();
+    void failedSaveLeavesLibraryAsItWas();
     void closeAfterSave();
     void closeAfterSaveLeavesMovedTabOpen();
     void noteDraftThenSave();
@@ -144,6 +145,44 @@ void ModelCapture::quickCaptureOfSavedPage()
     // The save answered true, so the tab is closed after "Already saved".
     QCOMPARE(model.toast()->title, QStringLiteral("Saved & closed"));
     QCOMPARE(frontTabs(fixture).size(), 0);
+
+    // Undo brings the stored copy back as it was.
+    QCOMPARE(model.undoTitle(), QStringLiteral("Save Links"));
+    model.undoLastAction();
+    QCOMPARE(model.library(), fixture.libraryOnDisk());
+    QCOMPARE(model.library().links().at(2).title, QStringLiteral("Instagram"));
+    QVERIFY(!model.library().links().at(2).iconURL);
+}
+
+void ModelCapture::failedSaveLeavesLibraryAsItWas()
+{
+    ModelFixture fixture;
+    fixture.saveLibrary(bakingLibrary());
+    AppModel& model = fixture.start();
+    model.saveClipboard(QStringLiteral("https://first.example/"), false);
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 4; }, 2000));
+    const Library before = model.library();
+    QFile::remove(fixture.libraryPath);
+    QVERIFY(QDir().mkpath(fixture.libraryPath)); // the write cannot replace a folder
+    QSignalSpy changes(&model, &AppModel::libraryChanged);
+    model.saveClipboard(QStringLiteral("https://second.example/"), false);
+    QVERIFY(QTest::qWaitFor([&] { return model.toast()->title == u"Couldn’t save your tab"; }, 2000));
+    QVERIFY(model.toast()->message.startsWith(QStringLiteral("Couldn’t write to your library. ")));
+    QVERIFY(model.toast()->isError);
+    QCOMPARE(model.library(), before);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 1);
+    QCOMPARE(counted(model, UsageEvent::clipboardSaved), 1);
+    QVERIFY(model.visibleLinks().size() == 4);
+
+    // Once the file can be written again, the same address is new, and undo still works.
+    QVERIFY(QDir(fixture.libraryPath).removeRecursively());
+    model.saveClipboard(QStringLiteral("https://second.example/"), false);
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 5; }, 2000));
+    model.undoLastAction();
+    QCOMPARE(model.library(), before);
+    QCOMPARE(fixture.libraryOnDisk(), before);
 }
 
 void ModelCapture::closeAfterSave()
