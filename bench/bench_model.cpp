@@ -69,6 +69,20 @@ Bench& bench(int size)
     return *slot;
 }
 
+// Two words of titles, typed one letter at a time: "w", "wo", … "words x", "words xy", …
+QString typedText(const Bench& b)
+{
+    QString typed;
+    for (const QString& word : b.words) {
+        if (word.size() >= 5) {
+            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+            if (typed.contains(u' '))
+                break;
+        }
+    }
+    return typed;
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -80,15 +94,7 @@ void BM_VisibleLinksTypedQuery(benchmark::State& state)
     Bench& b = bench(int(state.range(0)));
     AppModel& model = *b.model;
     model.clearFilters();
-    // Two words of titles typed one letter at a time: "w", "wo", … "word x", "word xy", …
-    QString typed;
-    for (const QString& word : std::as_const(b.words)) {
-        if (word.size() >= 5) {
-            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-            if (typed.contains(u' '))
-                break;
-        }
-    }
+    const QString typed = typedText(b);
     qsizetype length = 0;
     qsizetype shown = 0;
     for (auto _ : state) {
@@ -101,6 +107,23 @@ void BM_VisibleLinksTypedQuery(benchmark::State& state)
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(BM_VisibleLinksTypedQuery)->Apply(sizes);
+
+// The same typing, answered as positions in the library (no link copied).
+void BM_VisiblePositionsTypedQuery(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    AppModel& model = *b.model;
+    model.clearFilters();
+    const QString typed = typedText(b);
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = length % typed.size() + 1;
+        model.setQuery(typed.left(length));
+        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+    }
+    model.setQuery(QString());
+}
+BENCHMARK(BM_VisiblePositionsTypedQuery)->Apply(sizes);
 
 // Switching scope and tag refinement: the list and the tag menu of the new scope.
 void BM_FilterChange(benchmark::State& state)

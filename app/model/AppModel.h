@@ -159,6 +159,9 @@ public:
 
     // --- Library list views ------------------------------------------------------------------
     QList<SavedLink> visibleLinks() const;
+    // The visible links as positions in library().links(): the same answer without copying
+    // the links, for a list that draws only the rows on screen.
+    QList<qsizetype> visibleLinkPositions() const;
     QList<TagSummary> tagSummaries() const;
     QStringList domainOptions() const;
     QStringList allTags() const;

@@ -202,8 +202,7 @@ bool AppModel::saveOpenTab(const OpenBrowserTab& tab)
                              true, false, std::nullopt));
         return false;
     }
-    const QString url = address->text();
-    const SavedLink link(url, LinkTitle::best(url, tab.title, {}), tab.browserName,
+    const SavedLink link(address->text(), LinkTitle::best(tab.url, tab.title, {}), tab.browserName,
                          QStringLiteral("Inbox"), now());
     return saveCaptured({link}, true);
 }

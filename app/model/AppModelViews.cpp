@@ -19,6 +19,11 @@ QList<SavedLink> AppModel::visibleLinks() const
     return m_views.visibleLinks(listState());
 }
 
+QList<qsizetype> AppModel::visibleLinkPositions() const
+{
+    return m_views.visiblePositions(listState());
+}
+
 QList<TagSummary> AppModel::tagSummaries() const
 {
     return m_views.tagSummaries(listState());

@@ -44,6 +44,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         std::shared_ptr<const LinkAutoTagging::Index> autoTagging;
         QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
         std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
+        std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastPositions;
         QHash<QString, QList<SavedLink>> scopeLinks;
         std::optional<QSet<QUuid>> activeIDs;
         std::optional<QSet<QUuid>> archivedIDs;
@@ -55,6 +56,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     discarded->autoTagging = std::exchange(m_autoTagging, nullptr);
     discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
+    discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
     discarded->scopeLinks = std::exchange(m_scopeLinks, {});
     discarded->activeIDs = std::exchange(m_activeIDs, std::nullopt);
     discarded->archivedIDs = std::exchange(m_archivedIDs, std::nullopt);
@@ -153,21 +155,27 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
         return m_lastVisible->second;
     const bool unrefined = TextRules::isBlank(state.query) && !state.selectedDomain
                            && !state.selectedTag && !state.notesOnly;
-    if (unrefined) {
-        // The whole scope, as the list shows it most of the time: kept per scope.
-        auto cached = m_scopeLinks.constFind(state.filter);
-        if (cached == m_scopeLinks.cend()) {
-            QList<SavedLink> inScope;
-            for (const SavedLink& link : links()) {
-                if (isInScope(link, state.filter))
-                    inScope.append(link);
-            }
-            cached = m_scopeLinks.insert(state.filter, inScope);
-        }
+    auto cached = unrefined ? m_scopeLinks.constFind(state.filter) : m_scopeLinks.cend();
+    if (cached != m_scopeLinks.cend()) {
         m_lastVisible.emplace(state, cached.value());
         return cached.value();
     }
+    QList<SavedLink> visible;
+    const QList<qsizetype> positions = visiblePositions(state);
+    visible.reserve(positions.size());
+    for (qsizetype position : positions)
+        visible.append(links().at(position));
+    // The whole scope, as the list shows it most of the time, is kept per scope.
+    if (unrefined)
+        m_scopeLinks.insert(state.filter, visible);
+    m_lastVisible.emplace(state, visible);
+    return visible;
+}
 
+QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
+{
+    if (m_lastPositions && m_lastPositions->first == state)
+        return m_lastPositions->second;
     const Facts& f = facts();
     const bool everywhere = state.isSearchingEverywhere();
     const std::optional<QString> domain =
@@ -192,7 +200,7 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
         search = m_search.get();
     }
 
-    QList<SavedLink> visible;
+    QList<qsizetype> positions;
     if (!tagUnknown) {
         for (qsizetype i = 0; i < links().size(); ++i) {
             const SavedLink& link = links().at(i);
@@ -206,11 +214,11 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
                 continue;
             if (search && !search->score(i, query))
                 continue;
-            visible.append(link);
+            positions.append(i);
         }
     }
-    m_lastVisible.emplace(state, visible);
-    return visible;
+    m_lastPositions.emplace(state, positions);
+    return positions;
 }
 
 QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& includes)

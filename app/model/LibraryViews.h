@@ -52,6 +52,8 @@ public:
 
     // The links the list shows for the state, in library order.
     QList<SavedLink> visibleLinks(const LibraryListState& state);
+    // The same links as positions in the library's list, which costs no copy of a link.
+    QList<qsizetype> visiblePositions(const LibraryListState& state);
 
     // The tags of the links in the current scope (every link while searching everywhere).
     QList<TagSummary> tagSummaries(const LibraryListState& state);
@@ -108,6 +110,7 @@ private:
 
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
+    std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastPositions;
     QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
     QHash<QString, QList<SavedLink>> m_scopeLinks;        // by scope, without refinements
 };

@@ -447,6 +447,16 @@ void ModelLibrary::exportAndImportBackups()
     QVERIFY(!model.toast());
     QVERIFY(!model.error());
 
+    // A backup folder that cannot exist: the write fails with the reason.
+    QFile blocker(fixture.dir.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fixture.exportChoice = fixture.dir.filePath(QStringLiteral("blocker/Tuckery-backup.json"));
+    model.exportLibrary();
+    QVERIFY(model.error() && model.error()->startsWith(QStringLiteral("Export failed: ")));
+    QVERIFY(model.error()->size() > 15);
+    QVERIFY(!model.toast());
+
     const QString backup = fixture.dir.filePath(QStringLiteral("out/Tuckery-backup.json"));
     fixture.exportChoice = backup;
     model.exportLibrary();

@@ -158,6 +158,10 @@ void ModelViews::visibleLinksFollowEveryRule()
     QCOMPARE(visible, plainVisibleLinks(model));
     QCOMPARE(visible.size(), expected);
     QCOMPARE(model.visibleLinks(), visible); // asked again
+    QList<SavedLink> byPosition;
+    for (qsizetype position : model.visibleLinkPositions())
+        byPosition.append(model.library().links().at(position));
+    QCOMPARE(byPosition, visible);
     QCOMPARE(model.tagSummaries(), TagSummary::summarize(inScope(model)));
     QCOMPARE(model.hasRefinements(), !tag.isEmpty() || !domain.isEmpty() || notesOnly);
 }
