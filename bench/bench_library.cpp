@@ -101,6 +101,20 @@ void BM_BuildSearchIndex(benchmark::State& state)
 }
 BENCHMARK(BM_BuildSearchIndex)->Apply(sizes);
 
+// Updating the index after one link was added: only the new link is folded.
+void BM_UpdateSearchIndexAfterInsert(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const LinkSearchIndex index(f.library.links());
+    Library changed = f.library;
+    changed.insert({LibraryGenerator(5).nextLink()});
+    for (auto _ : state) {
+        LinkSearchIndex next = index.updated(changed.links());
+        benchmark::DoNotOptimize(&next);
+    }
+}
+BENCHMARK(BM_UpdateSearchIndexAfterInsert)->Apply(sizes);
+
 // The same query scored without the index, folding every field each time.
 void BM_FilterTwoWordQueryUnindexed(benchmark::State& state)
 {

@@ -28,8 +28,8 @@ std::optional<Browser> Browser::find(const QString& id)
 
 bool Browser::isSafariFamily(const QString& id)
 {
-    return id == QLatin1String("com.apple.Safari")
-           || id == QLatin1String("com.apple.SafariTechnologyPreview");
+    return id == QLatin1String("com.apple.Safari") ||
+           id == QLatin1String("com.apple.SafariTechnologyPreview");
 }
 
 const QStringList& Browser::unsupportedPrefixes()

@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <cmath>
 #include <limits>
 
@@ -20,15 +19,14 @@ std::optional<QString> stringMember(const QJsonObject& object, const char* key)
     return value.toString();
 }
 
-template <typename Int>
-std::optional<Int> integerMember(const QJsonObject& object, const char* key)
+template <typename Int> std::optional<Int> integerMember(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (std::trunc(number) != number || number < double(std::numeric_limits<Int>::min())
-        || number > double(std::numeric_limits<Int>::max()))
+    if (std::trunc(number) != number || number < double(std::numeric_limits<Int>::min()) ||
+        number > double(std::numeric_limits<Int>::max()))
         return std::nullopt;
     return Int(number);
 }
@@ -41,8 +39,7 @@ std::optional<bool> boolMember(const QJsonObject& object, const char* key)
     return value.toBool();
 }
 
-template <typename Record>
-std::optional<QList<Record>> decodeArray(const QByteArray& json)
+template <typename Record> std::optional<QList<Record>> decodeArray(const QByteArray& json)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -123,16 +120,11 @@ QString BrowserTabSnapshot::domain() const
 QJsonObject BrowserTabSnapshot::toJson() const
 {
     return {
-        {QStringLiteral("browserID"), browserID},
-        {QStringLiteral("browserName"), browserName},
-        {QStringLiteral("windowID"), windowID},
-        {QStringLiteral("windowIndex"), windowIndex},
-        {QStringLiteral("tabID"), tabID},
-        {QStringLiteral("index"), index},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("url"), url},
-        {QStringLiteral("isActive"), isActive},
-        {QStringLiteral("isEmpty"), isEmpty},
+        {QStringLiteral("browserID"), browserID}, {QStringLiteral("browserName"), browserName},
+        {QStringLiteral("windowID"), windowID},   {QStringLiteral("windowIndex"), windowIndex},
+        {QStringLiteral("tabID"), tabID},         {QStringLiteral("index"), index},
+        {QStringLiteral("title"), title},         {QStringLiteral("url"), url},
+        {QStringLiteral("isActive"), isActive},   {QStringLiteral("isEmpty"), isEmpty},
     };
 }
 
@@ -148,8 +140,8 @@ std::optional<BrowserTabSnapshot> BrowserTabSnapshot::fromJson(const QJsonObject
     const auto url = stringMember(object, "url");
     const auto isActive = boolMember(object, "isActive");
     const auto isEmpty = boolMember(object, "isEmpty");
-    if (!browserID || !browserName || !windowID || !windowIndex || !tabID || !index || !title
-        || !url || !isActive || !isEmpty)
+    if (!browserID || !browserName || !windowID || !windowIndex || !tabID || !index || !title ||
+        !url || !isActive || !isEmpty)
         return std::nullopt;
     return BrowserTabSnapshot{*browserID, *browserName, *windowID, *windowIndex, *tabID,
                               *index,     *title,       *url,      *isActive,    *isEmpty};

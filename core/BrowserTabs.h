@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // Browser tabs as the rest of the system sees them. All three records come from the JSON
@@ -61,9 +60,9 @@ struct BrowserTabSnapshot {
 // What a capture remembers about a captured tab so it can be found again and closed.
 struct CapturedTabTarget {
     QString windowID;
-    int index = -1;                // Safari family: 0-based position; Chromium family: -1
-    std::optional<QString> tabID;  // Chromium family only
-    QString url;                   // exactly as the browser reported it
+    int index = -1;               // Safari family: 0-based position; Chromium family: -1
+    std::optional<QString> tabID; // Chromium family only
+    QString url;                  // exactly as the browser reported it
     bool safari = false;
     QString browserID;
     qint32 processID = 0;

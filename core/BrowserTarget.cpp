@@ -4,8 +4,7 @@ namespace BrowserTarget {
 
 std::optional<QString> resolve(const std::optional<QString>& front, const QSet<QString>& supported,
                                const QSet<QString>& running,
-                               const std::optional<QString>& remembered,
-                               const QStringList& visible)
+                               const std::optional<QString>& remembered, const QStringList& visible)
 {
     const auto usable = [&](const QString& id) {
         return supported.contains(id) && running.contains(id);

@@ -3,7 +3,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Which browser a capture acts on, decided from what is frontmost, running, remembered and

@@ -4,13 +4,13 @@ QString CaptureError::errorDescription() const
 {
     switch (m_kind) {
     case Kind::unsupported:
-        return QStringLiteral("Direct tab capture isn’t available for ") + m_payload
-               + QStringLiteral(" yet. Copy the page address and use Add link → Paste URL, or "
-                                "open it in Safari or Chrome.");
+        return QStringLiteral("Direct tab capture isn’t available for ") + m_payload +
+               QStringLiteral(" yet. Copy the page address and use Add link → Paste URL, or "
+                              "open it in Safari or Chrome.");
     case Kind::permission:
-        return QStringLiteral("Allow Tuckery to read tabs from ") + m_payload
-               + QStringLiteral(" in System Settings → Privacy & Security → Automation, then try "
-                                "again.");
+        return QStringLiteral("Allow Tuckery to read tabs from ") + m_payload +
+               QStringLiteral(" in System Settings → Privacy & Security → Automation, then try "
+                              "again.");
     case Kind::failed:
         return QStringLiteral("Couldn’t read this browser window. ") + m_payload;
     case Kind::noBrowser:
@@ -34,8 +34,8 @@ CaptureNotice CaptureError::notice() const
                 true, false, std::nullopt};
     case Kind::permission:
         return {QStringLiteral("Browser access needed"),
-                QStringLiteral("Allow Tuckery to read tabs from ") + m_payload
-                    + QStringLiteral(" in macOS Automation settings."),
+                QStringLiteral("Allow Tuckery to read tabs from ") + m_payload +
+                    QStringLiteral(" in macOS Automation settings."),
                 true, true, std::nullopt};
     case Kind::failed:
         return {QStringLiteral("Couldn’t capture this tab"),

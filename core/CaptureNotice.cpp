@@ -2,12 +2,9 @@
 
 CaptureNotice::CaptureNotice(QString title, QString message, bool isError,
                              bool opensAutomationSettings, std::optional<QString> clipboardURL)
-    : id(QUuid::createUuid())
-    , title(std::move(title))
-    , message(std::move(message))
-    , isError(isError)
-    , opensAutomationSettings(opensAutomationSettings)
-    , clipboardURL(std::move(clipboardURL))
+    : id(QUuid::createUuid()), title(std::move(title)), message(std::move(message)),
+      isError(isError), opensAutomationSettings(opensAutomationSettings),
+      clipboardURL(std::move(clipboardURL))
 {
 }
 

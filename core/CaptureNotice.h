@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 
 // A transient message for the user, shown as a toast: captures, clipboard offers, tab tools,

@@ -133,6 +133,14 @@ std::optional<CaptureShortcut> CaptureShortcut::from(const KeyPress& press)
     if (hasRefusedScalar(characters))
         return std::nullopt;
 
+    const quint32 mask = carbonModifiers(flags);
+    const QString character = characters == QStringLiteral(" ") ? QStringLiteral("Space")
+                                                                 : characters.toUpper();
+    return CaptureShortcut{press.keyCode, mask, character};
+}
+
+quint32 CaptureShortcut::carbonModifiers(quint32 flags)
+{
     quint32 mask = 0;
     if (flags & KeyPress::Command)
         mask |= commandKey;
@@ -142,10 +150,7 @@ std::optional<CaptureShortcut> CaptureShortcut::from(const KeyPress& press)
         mask |= optionKey;
     if (flags & KeyPress::Control)
         mask |= controlKey;
-
-    const QString character = characters == QStringLiteral(" ") ? QStringLiteral("Space")
-                                                                 : characters.toUpper();
-    return CaptureShortcut{press.keyCode, mask, character};
+    return mask;
 }
 
 QJsonObject CaptureShortcut::toJson() const

@@ -78,6 +78,10 @@ struct CaptureShortcut {
     // Forward Delete; a control character or one at U+F700 and above).
     static std::optional<CaptureShortcut> from(const KeyPress& press);
 
+    // The Carbon mask of a key press's flags: ⌘, ⇧, ⌥ and ⌃ only; Caps Lock, Function,
+    // numeric-pad and other flags are dropped.
+    static quint32 carbonModifiers(quint32 modifierFlags);
+
     // The stored form: {"keyCode":…, "modifiers":…, "character":…}.
     QJsonObject toJson() const;
     // Requires all three members with their types; nothing otherwise.

@@ -1,21 +1,19 @@
 #include "HtmlLinkElements.h"
 
+#include "TextRules.h"
+
 #include <unicode/uchar.h>
 
 namespace {
 
-// The code point at `i` and the number of UTF-16 units it takes.
+// The code point at `i`, and the number of UTF-16 units it takes.
 char32_t codePointAt(QStringView text, qsizetype i, int* units = nullptr)
 {
-    const QChar c = text[i];
-    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-        if (units)
-            *units = 2;
-        return QChar::surrogateToUcs4(c, text[i + 1]);
-    }
+    int length = 1;
+    const char32_t c = TextRules::codePointAt(text, i, &length);
     if (units)
-        *units = 1;
-    return c.unicode();
+        *units = length;
+    return c;
 }
 
 char32_t codePointBefore(QStringView text, qsizetype i)

@@ -12,6 +12,10 @@
 
 #include <functional>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -22,17 +26,18 @@
 
 namespace {
 
-QString displayName(const QString& fileName)
+// What a message names: the file when its name is known, else the library.
+QString subject(const QString& fileName)
 {
-    return fileName.isEmpty() ? QStringLiteral("library file") : fileName;
+    return fileName.isEmpty() ? QStringLiteral("The library")
+                              : QStringLiteral("The file “%1”").arg(fileName);
 }
 
 LibraryFileError corrupt(const QString& fileName, const QString& detail)
 {
     return {LibraryFileError::Kind::corrupt,
-            QStringLiteral("The file “%1” couldn’t be read because it isn’t in the correct "
-                           "format (%2).")
-                .arg(displayName(fileName), detail)};
+            QStringLiteral("%1 couldn’t be read because it isn’t in the correct format (%2).")
+                .arg(subject(fileName), detail)};
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -375,26 +380,44 @@ public:
     }
 
 private:
-    QCborValue member(QLatin1StringView key) const { return m_object->value(key); }
+    // The member's value without copying it; nothing when the member is absent.
+    std::optional<QCborValueConstRef> member(QLatin1StringView key) const
+    {
+        const QCborMap::ConstIterator it = m_object->constFind(key);
+        if (it == m_object->constEnd())
+            return std::nullopt;
+        return it.value();
+    }
+
+    static bool isString(const std::optional<QCborValueConstRef>& value)
+    {
+        return value && value->isString();
+    }
+
+    static bool isAbsentOrNull(const std::optional<QCborValueConstRef>& value)
+    {
+        return !value || value->isNull() || value->isUndefined();
+    }
 
     bool string(QLatin1StringView key, QString* out)
     {
-        const QCborValue value = member(key);
-        if (!value.isString())
+        const auto value = member(key);
+        if (!isString(value))
             return fail(key, "must be a string");
-        *out = value.toString();
+        *out = value->toString();
         return true;
     }
 
     // Browser and collection names repeat from link to link: share the text of the last one.
     bool internedString(QLatin1StringView key, QString* out, std::pair<QCborValue, QString>* last)
     {
-        const QCborValue value = member(key);
-        if (!value.isString())
+        const auto value = member(key);
+        if (!isString(value))
             return fail(key, "must be a string");
-        if (value != last->first) {
-            last->first = value;
-            last->second = value.toString();
+        const QCborValue concrete = *value;
+        if (concrete != last->first) {
+            last->first = concrete;
+            last->second = concrete.toString();
         }
         *out = last->second;
         return true;
@@ -402,31 +425,31 @@ private:
 
     bool optionalString(QLatin1StringView key, std::optional<QString>* out)
     {
-        const QCborValue value = member(key);
-        if (value.isUndefined() || value.isNull())
+        const auto value = member(key);
+        if (isAbsentOrNull(value))
             return true;
-        if (!value.isString())
+        if (!value->isString())
             return fail(key, "must be a string");
-        *out = value.toString();
+        *out = value->toString();
         return true;
     }
 
     bool boolean(QLatin1StringView key, bool* out)
     {
-        const QCborValue value = member(key);
-        if (!value.isBool())
+        const auto value = member(key);
+        if (!value || !value->isBool())
             return fail(key, "must be true or false");
-        *out = value.toBool();
+        *out = value->type() == QCborValue::True;
         return true;
     }
 
     bool number(QLatin1StringView key, double* out)
     {
-        const QCborValue value = member(key);
-        if (value.isInteger())
-            *out = double(value.toInteger());
-        else if (value.isDouble())
-            *out = value.toDouble();
+        const auto value = member(key);
+        if (value && value->isInteger())
+            *out = double(value->toInteger());
+        else if (value && value->isDouble())
+            *out = value->toDouble();
         else
             return fail(key, "must be a number");
         return true;
@@ -459,12 +482,12 @@ private:
 
     bool tags(QStringList* out)
     {
-        const QCborValue value = member(QLatin1StringView("tags"));
-        if (value.isUndefined() || value.isNull())
+        const auto value = member(QLatin1StringView("tags"));
+        if (isAbsentOrNull(value))
             return true;
-        if (!value.isArray())
+        if (!value->isArray())
             return fail(QLatin1StringView("tags"), "must be a list of strings");
-        const QCborArray array = value.toArray();
+        const QCborArray array = value->toArray();
         if (array.isEmpty())
             return true;
         QStringList tags;
@@ -500,9 +523,8 @@ std::optional<LibraryFileError> encodingProblem(const Library& library, const QS
         if (!std::isfinite(link.createdAt)) {
             return LibraryFileError{
                 LibraryFileError::Kind::notEncodable,
-                QStringLiteral("The library couldn’t be saved to “%1” because the link “%2” "
-                               "has an invalid date.")
-                    .arg(displayName(fileName), link.title)};
+                QStringLiteral("%1 couldn’t be saved because the link “%2” has an invalid date.")
+                    .arg(subject(fileName), link.title)};
         }
     }
     return std::nullopt;
@@ -600,9 +622,9 @@ Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
     if (version != Library::currentVersion) {
         return LibraryFileError{
             LibraryFileError::Kind::unsupportedVersion,
-            QStringLiteral("The file “%1” couldn’t be opened because it was written in a format "
-                           "version (%2) this version of Tuckery doesn’t read.")
-                .arg(displayName(fileName))
+            QStringLiteral("%1 couldn’t be opened because it was written in a format version "
+                           "(%2) that this version of Tuckery doesn’t read.")
+                .arg(subject(fileName))
                 .arg(qint64(version))};
     }
 
@@ -669,9 +691,19 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
     };
     if (!file.open(QIODevice::WriteOnly))
         return writeFailed(file.errorString());
-    // The document goes to the file in pieces through one reused buffer.
-    Writer w(1 << 20, [&file](const char* data, qsizetype size) {
-        return file.write(data, size) == size;
+    // The document goes to the file in pieces through one reused buffer. On Linux each piece
+    // is also handed to the disk at once, so the flush at commit waits for little more than
+    // the last piece instead of the whole file.
+    qint64 written = 0;
+    Writer w(1 << 20, [&file, &written](const char* data, qsizetype size) {
+        if (file.write(data, size) != size)
+            return false;
+#ifdef Q_OS_LINUX
+        if (file.flush() && file.handle() >= 0)
+            ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+#endif
+        written += size;
+        return true;
     });
     writeDocument(w, library);
     if (!w.finish()) {

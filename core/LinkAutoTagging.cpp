@@ -28,10 +28,8 @@ constexpr qsizetype minimumLearnableLength = 4;
 
 char32_t firstScalar(QStringView character)
 {
-    const QChar c = character[0];
-    if (c.isHighSurrogate() && character.size() > 1 && character[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(c, character[1]);
-    return c.unicode();
+    int units = 1;
+    return TextRules::codePointAt(character, 0, &units);
 }
 
 bool isNumber(QStringView character)

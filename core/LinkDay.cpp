@@ -111,9 +111,20 @@ public:
 
     // The first moment of the day: local midnight, or the first moment that exists when a
     // clock change skips midnight; the first occurrence when midnight repeats.
-    UDate startOfDay(qint64 day) const
+    UDate startOfDay(qint64 day)
     {
         const UDate wallMidnight = double(day) * dayMs;
+        // Midnight read with the offset in force then, when it lies well inside one span of
+        // that offset: at least a day after the last clock change, so it exists and cannot
+        // have occurred before under an earlier offset.
+        UDate guess = wallMidnight - m_offset;
+        if (!(guess >= m_from && guess < m_to)) {
+            loadOffset(guess);
+            guess = wallMidnight - m_offset;
+        }
+        if (guess >= m_from + dayMs && guess < m_to)
+            return guess;
+
         UErrorCode status = U_ZERO_ERROR;
         int32_t raw = 0;
         int32_t dst = 0;

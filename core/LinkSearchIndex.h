@@ -16,6 +16,10 @@ public:
     LinkSearchIndex() = default;
     explicit LinkSearchIndex(const QList<SavedLink>& links);
 
+    // The index of a changed list, folding again only the links whose searched fields are not
+    // the very texts this index was built from (a few links after a typical change).
+    LinkSearchIndex updated(const QList<SavedLink>& links) const;
+
     qsizetype size() const { return m_records.size(); }
 
     // The score of the link at `index` of the list the index was built from.
@@ -29,5 +33,24 @@ public:
     QList<qsizetype> matching(const QString& query) const;
 
 private:
+    // The texts a record was folded from. Holding them keeps their data shared, so a link whose
+    // text changed since (by assignment or in place) no longer has the same data: comparing the
+    // data pointers tells an unchanged link without comparing text.
+    struct Source {
+        QUuid id;
+        QString title;
+        QString url;
+        QString note;
+        QStringList tags;
+        QString collection;
+        QString browser;
+
+        explicit Source(const SavedLink& link);
+        bool isSameAs(const SavedLink& link) const;
+    };
+
+    static LinkSearch::FoldedRecord fold(const SavedLink& link);
+
     QList<LinkSearch::FoldedRecord> m_records;
+    QList<Source> m_sources;
 };

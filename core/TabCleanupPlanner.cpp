@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QSet>
-
 #include <algorithm>
 
 namespace TabCleanupPlanner {
@@ -142,11 +141,10 @@ QList<BrowserTabSnapshot> domainCandidates(const QList<BrowserTabSnapshot>& tabs
         const std::optional<QString> domain = normalizedDomain(tab.domain());
         if (!domain)
             continue;
-        const bool onWebsite = std::any_of(websites.cbegin(), websites.cend(),
-                                           [&](const QString& website) {
-                                               return *domain == website
-                                                      || domain->endsWith(u'.' + website);
-                                           });
+        const bool onWebsite =
+            std::any_of(websites.cbegin(), websites.cend(), [&](const QString& website) {
+                return *domain == website || domain->endsWith(u'.' + website);
+            });
         if (onWebsite)
             result.append(tab);
     }

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Which open tabs a cleanup closes. Pure: works on tabs already read, touches no browser.

@@ -12,7 +12,8 @@ namespace {
 
 char32_t firstScalar(QStringView cluster)
 {
-    return cluster.isEmpty() ? 0 : QStringView(cluster).toUcs4().value(0);
+    int units = 1;
+    return cluster.isEmpty() ? 0 : TextRules::codePointAt(cluster, 0, &units);
 }
 
 // A letter in the sense of the platform's letter set: a letter or mark of any kind.

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 
 #ifdef TUCKERY_HAVE_XCB
@@ -39,6 +40,10 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
         quint16 mask;
     };
     QHash<Reference, Grab> grabs;
+    // The last release of a grabbed key: X11 auto-repeat sends a release and a press with the
+    // same time stamp, and a held combination fires once, like a single press.
+    xcb_keycode_t lastReleaseCode = 0;
+    xcb_timestamp_t lastReleaseTime = 0;
 
     X11Grabs(HotKeys* owner, xcb_connection_t* connection) : owner(owner), connection(connection)
     {
@@ -160,8 +165,12 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
         const quint16 state = key->state & relevantMask;
         for (const Grab& grab : std::as_const(grabs)) {
             if (grab.mask == state && grab.keycodes.contains(key->detail)) {
-                if (type == XCB_KEY_PRESS)
+                if (type == XCB_KEY_RELEASE) {
+                    lastReleaseCode = key->detail;
+                    lastReleaseTime = key->time;
+                } else if (!(key->detail == lastReleaseCode && key->time == lastReleaseTime)) {
                     deliverLater(key->detail, state);
+                }
                 return true; // ours: Qt has no window for it
             }
         }
@@ -194,9 +203,45 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
 HotKeys& HotKeys::application()
 {
     static QPointer<HotKeys> instance;
-    if (!instance)
+    if (!instance) {
         instance = new HotKeys(QCoreApplication::instance());
+        instance->watchApplicationKeys();
+    }
     return *instance;
+}
+
+void HotKeys::watchApplicationKeys()
+{
+    if (m_x11 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool HotKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QObject::eventFilter(watched, event);
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const KeyPress key = VirtualKeys::keyPress(*keyEvent);
+    const quint32 mask = CaptureShortcut::carbonModifiers(key.modifierFlags);
+    for (const Entry& entry : std::as_const(m_registered)) {
+        if (entry.keyCode != key.keyCode || entry.modifiers != mask)
+            continue;
+        if (type == QEvent::ShortcutOverride) {
+            event->accept(); // no menu or window shortcut takes it first
+        } else if (!keyEvent->isAutoRepeat()) {
+            const quint32 keyCode = key.keyCode;
+            QPointer<HotKeys> self(this);
+            QMetaObject::invokeMethod(this, [self, keyCode, mask] {
+                if (self)
+                    self->press(keyCode, mask);
+            }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 HotKeys::HotKeys(QObject* parent) : QObject(parent)

@@ -33,7 +33,8 @@ struct HotKeyEvent {
 //
 // On X11 each combination is grabbed on the root window, so a press in any application reaches
 // this process; a combination that another client holds is refused. Elsewhere presses arrive
-// only through press(), in-process.
+// only in-process: through press(), and, once watchApplicationKeys() is on, from the key
+// presses this application receives.
 class HotKeys : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +79,15 @@ public:
 
     // Whether presses in other applications reach this process (an X11 grab is in place).
     bool isSystemWide() const;
+
+    // Without system-wide grabs: turns the application's own key presses of registered
+    // combinations into hot-key events (and keeps them from the focused control).
+    void watchApplicationKeys();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
 
     int registeredCount() const { return int(m_registered.size()); }
 

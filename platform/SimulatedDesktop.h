@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 // The simulated desktop: one JSON file, named by TUCKERY_DESKTOP, that the workspace, the

@@ -4,7 +4,6 @@
 
 #include <QJsonArray>
 #include <QString>
-
 #include <cmath>
 
 namespace {
@@ -23,7 +22,8 @@ std::optional<qint64> integerOf(const QJsonValue& value)
 } // namespace
 
 DesktopWindowServer::DesktopWindowServer(QString desktopPath)
-    : m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment() : std::move(desktopPath))
+    : m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment()
+                                   : std::move(desktopPath))
 {
 }
 

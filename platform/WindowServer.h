@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QList>
-
 #include <optional>
 
 // One on-screen window as the window server lists it.
 struct WindowInfo {
-    std::optional<qint64> layer;    // 0 for ordinary application windows
+    std::optional<qint64> layer; // 0 for ordinary application windows
     std::optional<qint64> ownerPID;
 
     bool operator==(const WindowInfo&) const = default;

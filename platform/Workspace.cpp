@@ -52,11 +52,17 @@ std::optional<RunningApplication> frontmostOf(const std::optional<QJsonObject>& 
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(QString desktopPath, QObject* parent)
-    : Workspace(parent)
-    , m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment() : std::move(desktopPath))
+    : Workspace(parent), m_path(desktopPath.isEmpty() ? SimulatedDesktop::pathFromEnvironment()
+                                                      : std::move(desktopPath))
 {
     if (const auto front = frontmostApplication())
         m_lastFrontmost = front->bundleID;
+    // The file is replaced as a whole, so its folder is watched rather than the file.
+    if (!m_path.isEmpty()) {
+        m_watcher.addPath(QFileInfo(m_path).absolutePath());
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &DesktopWorkspace::refresh);
+    }
 }
 
 QList<RunningApplication> DesktopWorkspace::runningApplications() const

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 // A running application as the workspace reports it.
@@ -43,7 +43,8 @@ Q_SIGNALS:
 // The workspace of the simulated desktop (see SimulatedDesktop). Every query reads the file
 // afresh, so changes written by the script host are seen at once; with no desktop file no
 // application runs. The activation signal is raised by refresh() when the frontmost
-// application has changed since the last look, and by activateApplication().
+// application has changed since the last look — refresh() runs by itself whenever the file is
+// replaced (as the script host and the tests write it) — and by activateApplication().
 class DesktopWorkspace : public Workspace {
     Q_OBJECT
 public:
@@ -68,4 +69,5 @@ public:
 private:
     QString m_path;
     std::optional<QString> m_lastFrontmost;
+    QFileSystemWatcher m_watcher;
 };

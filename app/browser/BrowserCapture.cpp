@@ -79,8 +79,8 @@ std::optional<QList<TabEntry>> decodeAnswer(const QByteArray& answer)
 
 CaptureFailure captureFailed()
 {
-    return CaptureFailure::browser(
-        CaptureError::failed(QStringLiteral("Check that the browser has an open window and try again.")));
+    return CaptureFailure::browser(CaptureError::failed(
+        QStringLiteral("Check that the browser has an open window and try again.")));
 }
 
 } // namespace
@@ -88,14 +88,9 @@ CaptureFailure captureFailed()
 BrowserCapture::BrowserCapture(Workspace& workspace, const WindowServer& windowServer,
                                UserDefaults& defaults, QString ownBundleID, ScriptHost host,
                                QObject* parent)
-    : QObject(parent)
-    , m_workspace(workspace)
-    , m_windowServer(windowServer)
-    , m_defaults(defaults)
-    , m_ownBundleID(std::move(ownBundleID))
-    , m_host(host)
-    , m_script(std::move(host))
-    , m_clock([] { return ReferenceTime::fromDateTime(QDateTime::currentDateTimeUtc()); })
+    : QObject(parent), m_workspace(workspace), m_windowServer(windowServer), m_defaults(defaults),
+      m_ownBundleID(std::move(ownBundleID)), m_host(host), m_script(std::move(host)),
+      m_clock([] { return ReferenceTime::fromDateTime(QDateTime::currentDateTimeUtc()); })
 {
     m_lastBrowserID = m_defaults.stringValue(lastBrowserKey);
     remember(m_workspace.frontmostApplication());
@@ -152,7 +147,8 @@ Result<Browser, CaptureError> BrowserCapture::target()
         BrowserTarget::resolve(frontID, supported, runningIDs, m_lastBrowserID, {});
     if (!chosen) {
         QStringList visible;
-        const QList<WindowInfo> windows = m_windowServer.onScreenWindows().value_or(QList<WindowInfo>());
+        const QList<WindowInfo> windows =
+            m_windowServer.onScreenWindows().value_or(QList<WindowInfo>());
         for (const WindowInfo& window : windows) {
             if (window.layer != 0 || !window.ownerPID)
                 continue;
@@ -198,15 +194,16 @@ void BrowserCapture::capture(bool allTabs, bool prepareClose, QObject* context,
 
     ScriptProcess::start(
         m_host, program, m_captureTimeLimitMs, context,
-        [clock = m_clock, browser, completion = std::move(completion)](const ScriptOutcome& outcome) {
+        [clock = m_clock, browser,
+         completion = std::move(completion)](const ScriptOutcome& outcome) {
             if (!outcome.launched) {
                 completion(CaptureFailure::launch(outcome.launchError));
                 return;
             }
             if (!outcome.succeeded()) {
                 const QString errorText = ScriptProcess::utf8Text(outcome.errorOutput);
-                if (errorText.contains(QLatin1String("1743"))
-                    || errorText.contains(QLatin1String("not authorized"), Qt::CaseInsensitive)) {
+                if (errorText.contains(QLatin1String("1743")) ||
+                    errorText.contains(QLatin1String("not authorized"), Qt::CaseInsensitive)) {
                     completion(CaptureFailure::browser(CaptureError::permission(browser.name)));
                 } else {
                     completion(captureFailed());
@@ -217,9 +214,8 @@ void BrowserCapture::capture(bool allTabs, bool prepareClose, QObject* context,
         });
 }
 
-Result<CapturedTabs, CaptureFailure> BrowserCapture::capturedTabs(const QByteArray& answer,
-                                                                     const Browser& browser,
-                                                                     double now)
+Result<CapturedTabs, CaptureFailure>
+BrowserCapture::capturedTabs(const QByteArray& answer, const Browser& browser, double now)
 {
     const std::optional<QList<TabEntry>> entries = decodeAnswer(answer);
     if (!entries)
@@ -235,7 +231,8 @@ Result<CapturedTabs, CaptureFailure> BrowserCapture::capturedTabs(const QByteArr
         SavedLink link(entry.url, LinkTitle::best(entry.url, entry.title, metadata), browser.name,
                        QStringLiteral("Inbox"), now);
         std::optional<QString> hint;
-        if (const auto found = metadata.constFind(QStringLiteral("iconURL")); found != metadata.cend())
+        if (const auto found = metadata.constFind(QStringLiteral("iconURL"));
+            found != metadata.cend())
             hint = *found;
         if (const std::optional<WebAddress> icon = SiteIcon::resolve(hint, *page))
             link.iconURL = icon->text();
@@ -254,8 +251,8 @@ void BrowserCapture::closeSavedTab(const CapturedTabTarget& target, QObject* con
                                    CloseCompletion completion)
 {
     const auto answerLater = [context, completion](bool closed) {
-        QMetaObject::invokeMethod(context, [completion, closed] { completion(closed); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [completion, closed] { completion(closed); }, Qt::QueuedConnection);
     };
 
     const std::optional<Browser> browser = Browser::find(target.browserID);
@@ -265,8 +262,8 @@ void BrowserCapture::closeSavedTab(const CapturedTabTarget& target, QObject* con
     }
     bool sameInstance = false;
     for (const RunningApplication& application : m_workspace.runningApplications()) {
-        if (!application.terminated && application.bundleID == target.browserID
-            && application.processID == target.processID) {
+        if (!application.terminated && application.bundleID == target.browserID &&
+            application.processID == target.processID) {
             sameInstance = true;
             break;
         }
@@ -277,8 +274,7 @@ void BrowserCapture::closeSavedTab(const CapturedTabTarget& target, QObject* con
     }
     m_script.run(BrowserPrograms::closeCaptured(*browser, target), context,
                  [completion](const Result<QByteArray, CaptureFailure>& result) {
-                     completion(result.ok()
-                                && TextRules::trimmed(ScriptProcess::utf8Text(result.value()))
-                                       == QLatin1String("true"));
+                     completion(result.ok() && TextRules::trimmed(ScriptProcess::utf8Text(
+                                                   result.value())) == QLatin1String("true"));
                  });
 }

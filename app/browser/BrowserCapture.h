@@ -12,7 +12,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -66,7 +65,8 @@ public:
     // Closes the captured tab if the same browser instance still shows it where it was;
     // answers true only after a confirmed close. Always answers later, on this thread,
     // unless `context` has been destroyed by then.
-    void closeSavedTab(const CapturedTabTarget& target, QObject* context, CloseCompletion completion);
+    void closeSavedTab(const CapturedTabTarget& target, QObject* context,
+                       CloseCompletion completion);
 
     // The links of a capture program's answer, made at `now` (seconds since the reference
     // date): only entries with a web address, each with the title chosen from its metadata and

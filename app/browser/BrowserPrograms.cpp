@@ -242,7 +242,8 @@ constexpr QLatin1StringView closeCapturedRunText{
     "\nfunction run() { return String(closeCapturedTab(Application({{bundleID}}), {{target}})); }"};
 
 constexpr QLatin1StringView closeTabsRunText{
-    "\nfunction run() { return String(closeBrowserTabs(Application({{bundleID}}), {{targets}})); }"};
+    "\nfunction run() { return String(closeBrowserTabs(Application({{bundleID}}), {{targets}})); "
+    "}"};
 
 constexpr QLatin1StringView readLibraryText{R"js(function readBrowserTabs(app, browser) {
   if (!app.running()) return [];
@@ -251,7 +252,8 @@ constexpr QLatin1StringView readLibraryText{R"js(function readBrowserTabs(app, b
     const windowID = String(w.id());
     w.tabs().forEach(function (tab, i) {
       try {
-        const url = tab.url() == null ? '' : String(tab.url());
+        const address = tab.url();
+        const url = address == null ? '' : String(address);
         if (!/^https?:/i.test(url)) return;
         const title = browser.safari ? tab.name() : tab.title();
         tabs.push({
@@ -289,7 +291,8 @@ function readBrowserTabsForCleanup(app, browser) {
     }
     w.tabs().forEach(function (tab, i) {
       try {
-        const url = tab.url() == null ? '' : String(tab.url());
+        const address = tab.url();
+        const url = address == null ? '' : String(address);
         let title = url === '' ? 'Empty tab' : url;
         try {
           const browserTitle = browser.safari ? tab.name() : tab.title();
@@ -363,9 +366,9 @@ constexpr QLatin1StringView activationRunText{
 
 QString browserObject(const Browser& browser)
 {
-    return QStringLiteral("{id: ") + quotedRaw(browser.id) + QStringLiteral(", name: ")
-           + quotedRaw(browser.name) + QStringLiteral(", safari: ")
-           + JsonLiteral::boolean(browser.isSafariFamily()) + u'}';
+    return QStringLiteral("{id: ") + quotedRaw(browser.id) + QStringLiteral(", name: ") +
+           quotedRaw(browser.name) + QStringLiteral(", safari: ") +
+           JsonLiteral::boolean(browser.isSafariFamily()) + u'}';
 }
 
 } // namespace
@@ -377,12 +380,14 @@ QString closeLibrary()
 
 QString pageMetadataScript()
 {
-    return fill(pageMetadataText, {
-        {QLatin1StringView("x"), JsonLiteral::string(ServiceDomains::x)},
-        {QLatin1StringView("twitter"), JsonLiteral::string(ServiceDomains::twitter)},
-        {QLatin1StringView("instagram"), JsonLiteral::string(ServiceDomains::instagram)},
-        {QLatin1StringView("linkedIn"), JsonLiteral::string(ServiceDomains::linkedIn)},
-    });
+    return fill(
+        pageMetadataText,
+        {
+            {QLatin1StringView("x"), JsonLiteral::string(ServiceDomains::x)},
+            {QLatin1StringView("twitter"), JsonLiteral::string(ServiceDomains::twitter)},
+            {QLatin1StringView("instagram"), JsonLiteral::string(ServiceDomains::instagram)},
+            {QLatin1StringView("linkedIn"), JsonLiteral::string(ServiceDomains::linkedIn)},
+        });
 }
 
 QString capture(const Browser& browser, bool allTabs, bool prepareClose, qint64 processID)
@@ -393,39 +398,44 @@ QString capture(const Browser& browser, bool allTabs, bool prepareClose, qint64 
         tabList = QStringLiteral("w.tabs()");
     else
         tabList = safari ? QStringLiteral("[w.currentTab()]") : QStringLiteral("[w.activeTab()]");
-    const QString run = fill(captureRunText, {
-        {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-        {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
-        {QLatin1StringView("tabList"), tabList},
-        {QLatin1StringView("titleAccessor"), safari ? QStringLiteral("name") : QStringLiteral("title")},
-        {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
-        {QLatin1StringView("closeIndex"), safari ? QStringLiteral("uniqueSafariTabIndex(w, result.url)")
-                                                 : QStringLiteral("-1")},
-        {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
-        {QLatin1StringView("tabID"), safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
-        {QLatin1StringView("processID"), JsonLiteral::number(processID)},
-        {QLatin1StringView("runReader"), safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
-                                                : QStringLiteral("tab.execute({javascript: reader})")},
-    });
+    const QString run = fill(
+        captureRunText,
+        {
+            {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+            {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
+            {QLatin1StringView("tabList"), tabList},
+            {QLatin1StringView("titleAccessor"),
+             safari ? QStringLiteral("name") : QStringLiteral("title")},
+            {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
+            {QLatin1StringView("closeIndex"),
+             safari ? QStringLiteral("uniqueSafariTabIndex(w, result.url)") : QStringLiteral("-1")},
+            {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
+            {QLatin1StringView("tabID"),
+             safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
+            {QLatin1StringView("processID"), JsonLiteral::number(processID)},
+            {QLatin1StringView("runReader"),
+             safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
+                    : QStringLiteral("tab.execute({javascript: reader})")},
+        });
     return closeLibrary() + run;
 }
 
 QString closeCaptured(const Browser& browser, const CapturedTabTarget& target)
 {
-    return closeLibrary()
-           + fill(closeCapturedRunText, {
-                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-                 {QLatin1StringView("target"), target.toJsonLiteral()},
-             });
+    return closeLibrary() +
+           fill(closeCapturedRunText, {
+                                          {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                                          {QLatin1StringView("target"), target.toJsonLiteral()},
+                                      });
 }
 
 QString closeTabs(const Browser& browser, const QString& payloads)
 {
-    return closeLibrary()
-           + fill(closeTabsRunText, {
-                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-                 {QLatin1StringView("targets"), payloads},
-             });
+    return closeLibrary() +
+           fill(closeTabsRunText, {
+                                      {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                                      {QLatin1StringView("targets"), payloads},
+                                  });
 }
 
 QString readLibrary()
@@ -435,34 +445,36 @@ QString readLibrary()
 
 QString searchRead(const Browser& browser)
 {
-    return readLibrary()
-           + fill(searchReadRunText, {
-                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-                 {QLatin1StringView("browser"), browserObject(browser)},
-             });
+    return readLibrary() +
+           fill(searchReadRunText, {
+                                       {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                                       {QLatin1StringView("browser"), browserObject(browser)},
+                                   });
 }
 
 QString cleanupRead(const Browser& browser)
 {
-    return readLibrary()
-           + fill(cleanupReadRunText, {
-                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-                 {QLatin1StringView("browser"), browserObject(browser)},
-             });
+    return readLibrary() +
+           fill(cleanupReadRunText, {
+                                        {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                                        {QLatin1StringView("browser"), browserObject(browser)},
+                                    });
 }
 
 QString activation(const Browser& browser, const OpenBrowserTab& tab)
 {
     const bool safari = browser.isSafariFamily();
-    return readLibrary()
-           + fill(activationRunText, {
-                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-                 {QLatin1StringView("windowID"), JsonLiteral::string(tab.windowID)},
-                 {QLatin1StringView("tabID"), JsonLiteral::string(safari ? QString() : tab.tabID)},
-                 {QLatin1StringView("index"), JsonLiteral::number(tab.index)},
-                 {QLatin1StringView("url"), JsonLiteral::string(tab.url)},
-                 {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
-             });
+    return readLibrary() +
+           fill(activationRunText,
+                {
+                    {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                    {QLatin1StringView("windowID"), JsonLiteral::string(tab.windowID)},
+                    {QLatin1StringView("tabID"),
+                     JsonLiteral::string(safari ? QString() : tab.tabID)},
+                    {QLatin1StringView("index"), JsonLiteral::number(tab.index)},
+                    {QLatin1StringView("url"), JsonLiteral::string(tab.url)},
+                    {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
+                });
 }
 
 } // namespace BrowserPrograms

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 // Runs the tab programs (the open-tab search read and activation, the cleanup read and close,

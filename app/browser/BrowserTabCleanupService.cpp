@@ -9,11 +9,10 @@
 #include "TextRules.h"
 #include "Workspace.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QHash>
-
 #include <memory>
 
 namespace {
@@ -28,7 +27,8 @@ QString closePayloads(const QList<BrowserTabSnapshot>& tabs)
                             .add(QStringLiteral("tabID"), JsonLiteral::string(tab.tabID))
                             .add(QStringLiteral("index"), JsonLiteral::number(tab.index))
                             .add(QStringLiteral("url"), JsonLiteral::string(tab.url))
-                            .add(QStringLiteral("safari"), JsonLiteral::boolean(Browser::isSafariFamily(tab.browserID)))
+                            .add(QStringLiteral("safari"),
+                                 JsonLiteral::boolean(Browser::isSafariFamily(tab.browserID)))
                             .text());
     }
     return JsonLiteral::array(payloads);
@@ -39,13 +39,15 @@ template <typename Value>
 void answerLater(QObject* context, std::function<void(const Value&)> completion, Value value)
 {
     QMetaObject::invokeMethod(
-        context, [completion = std::move(completion), value = std::move(value)] { completion(value); },
+        context,
+        [completion = std::move(completion), value = std::move(value)] { completion(value); },
         Qt::QueuedConnection);
 }
 
 } // namespace
 
-BrowserTabCleanupService::BrowserTabCleanupService(Workspace& workspace, ScriptHost host, QObject* parent)
+BrowserTabCleanupService::BrowserTabCleanupService(Workspace& workspace, ScriptHost host,
+                                                   QObject* parent)
     : QObject(parent), m_workspace(workspace), m_script(std::move(host))
 {
 }
@@ -130,7 +132,8 @@ void BrowserTabCleanupService::close(const QList<BrowserTabSnapshot>& tabs, QObj
             if (!guard)
                 return;
             script.run(BrowserPrograms::closeTabs(group.browser, closePayloads(group.tabs)), guard,
-                       [result, name = group.browser.name, next](const Result<QByteArray, CaptureFailure>& run) {
+                       [result, name = group.browser.name,
+                        next](const Result<QByteArray, CaptureFailure>& run) {
                            if (run.ok())
                                result->closed += closedCount(run.value());
                            else

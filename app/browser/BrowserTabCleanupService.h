@@ -7,7 +7,6 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 
 class Workspace;
@@ -42,7 +41,8 @@ struct TabCleanupCloseResult {
 class BrowserTabCleanupService : public QObject {
     Q_OBJECT
 public:
-    explicit BrowserTabCleanupService(Workspace& workspace, ScriptHost host = ScriptHost::standard(),
+    explicit BrowserTabCleanupService(Workspace& workspace,
+                                      ScriptHost host = ScriptHost::standard(),
                                       QObject* parent = nullptr);
 
     using ReadCompletion = std::function<void(const TabCleanupReadResult&)>;

@@ -3,7 +3,6 @@
 #include "CaptureError.h"
 
 #include <QString>
-
 #include <optional>
 
 // Why a browser operation failed: a browser error with its message for the user, or, rarely,
@@ -16,9 +15,18 @@ struct CaptureFailure {
     std::optional<CaptureError> error; // set exactly when kind is browser
     QString detail;                    // launch and decoding failures
 
-    static CaptureFailure browser(CaptureError error) { return {Kind::browser, std::move(error), {}}; }
-    static CaptureFailure launch(QString detail) { return {Kind::launch, std::nullopt, std::move(detail)}; }
-    static CaptureFailure decoding(QString detail) { return {Kind::decoding, std::nullopt, std::move(detail)}; }
+    static CaptureFailure browser(CaptureError error)
+    {
+        return {Kind::browser, std::move(error), {}};
+    }
+    static CaptureFailure launch(QString detail)
+    {
+        return {Kind::launch, std::nullopt, std::move(detail)};
+    }
+    static CaptureFailure decoding(QString detail)
+    {
+        return {Kind::decoding, std::nullopt, std::move(detail)};
+    }
 
     bool operator==(const CaptureFailure&) const = default;
 };

@@ -44,9 +44,11 @@ public:
     void start(const QString& executable, const QString& program, int timeLimitMs)
     {
         m_process.setProgram(executable);
-        m_process.setArguments({QStringLiteral("-l"), QStringLiteral("JavaScript"),
-                                QStringLiteral("-e"), program});
+        m_process.setArguments(
+            {QStringLiteral("-l"), QStringLiteral("JavaScript"), QStringLiteral("-e"), program});
+        m_starting = true;
         m_process.start(QIODevice::ReadOnly);
+        m_starting = false;
         if (!m_finished)
             m_limit.start(timeLimitMs);
     }
@@ -59,6 +61,16 @@ private:
         m_finished = true;
         m_limit.stop();
         m_kill.stop();
+        // A program that could not even start is reported from the event loop too, never
+        // from inside the call that asked for the run.
+        if (m_starting)
+            QTimer::singleShot(0, this, [this, outcome] { deliver(outcome); });
+        else
+            deliver(outcome);
+    }
+
+    void deliver(const ScriptOutcome& outcome)
+    {
         if (m_context)
             m_done(outcome);
         deleteLater();
@@ -70,6 +82,7 @@ private:
     QTimer m_limit;
     QTimer m_kill;
     bool m_finished = false;
+    bool m_starting = false;
 };
 
 } // namespace

@@ -5,16 +5,15 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 // How one run of the script host ended.
 struct ScriptOutcome {
     bool launched = false;
-    QString launchError;   // why it could not start, when not launched
+    QString launchError; // why it could not start, when not launched
     bool exitedNormally = false;
     int exitCode = -1;
-    QByteArray output;     // everything written to standard output
+    QByteArray output;      // everything written to standard output
     QByteArray errorOutput; // everything written to standard error
 
     // Started, exited by itself (not by a signal) with status 0.

@@ -31,6 +31,8 @@ void TabSearchModel::setQuery(const QString& query)
 
 void TabSearchModel::setSelectedIndex(int index)
 {
+    const int count = int(results().size());
+    index = std::max(0, std::min(index, count - 1));
     if (index == m_selectedIndex)
         return;
     m_selectedIndex = index;
@@ -39,8 +41,7 @@ void TabSearchModel::setSelectedIndex(int index)
 
 void TabSearchModel::keepSelectionInsideResults()
 {
-    const int count = int(results().size());
-    setSelectedIndex(std::max(0, std::min(m_selectedIndex, count - 1)));
+    setSelectedIndex(m_selectedIndex);
 }
 
 void TabSearchModel::setTabs(QList<OpenBrowserTab> tabs)
@@ -109,9 +110,7 @@ QList<OpenBrowserTab> TabSearchModel::results() const
 
 void TabSearchModel::move(int step)
 {
-    const int count = int(results().size());
-    const int moved = std::max(0, std::min(m_selectedIndex + step, count - 1));
-    setSelectedIndex(moved);
+    setSelectedIndex(m_selectedIndex + step);
 }
 
 void TabSearchModel::refresh()

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-
 #include <functional>
 #include <optional>
 
@@ -26,10 +25,12 @@ class TabSearchModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool switching READ switching NOTIFY switchingChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(
+        int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
 public:
     // Saves a tab into the library and answers through the continuation: true when saved.
-    using SaveHook = std::function<void(const OpenBrowserTab& tab, std::function<void(bool saved)> answer)>;
+    using SaveHook =
+        std::function<void(const OpenBrowserTab& tab, std::function<void(bool saved)> answer)>;
 
     explicit TabSearchModel(Workspace& workspace, ScriptHost host = ScriptHost::standard(),
                             QObject* parent = nullptr);
@@ -46,6 +47,7 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     // The highlighted row of results(); always inside it (0 when there are no results).
     int selectedIndex() const { return m_selectedIndex; }
+    // Highlights a row; an index outside the results is brought to the nearest row.
     void setSelectedIndex(int index);
 
     // The tabs that match the query, best first; equal scores by title in name order, then in

@@ -1,5 +1,7 @@
 #include "ClipboardMonitor.h"
 
+#include "ClipboardLink.h"
+
 const QStringList& ClipboardMonitor::skippedTypes()
 {
     static const QStringList types = {QStringLiteral("org.nspasteboard.ConcealedType"),
@@ -11,6 +13,19 @@ const QStringList& ClipboardMonitor::skippedTypes()
 QString ClipboardMonitor::passwordManagerHintType()
 {
     return QStringLiteral("x-kde-passwordManagerHint");
+}
+
+std::optional<QString> ClipboardMonitor::webLink(const QString& text)
+{
+    const std::optional<WebAddress> address = ClipboardLink::parse(text);
+    if (!address)
+        return std::nullopt;
+    return address->text();
+}
+
+ClipboardMonitor::ClipboardMonitor(Pasteboard* pasteboard, QObject* parent)
+    : ClipboardMonitor(webLink, pasteboard, parent)
+{
 }
 
 ClipboardMonitor::ClipboardMonitor(LinkParser parser, Pasteboard* pasteboard, QObject* parent)

@@ -26,8 +26,12 @@ public:
     static const QStringList& skippedTypes();
     static QString passwordManagerHintType();
 
-    explicit ClipboardMonitor(LinkParser parser, Pasteboard* pasteboard = &Pasteboard::general(),
-                              QObject* parent = nullptr);
+    // The rule of the clipboard offers: one http or https address, trimmed, without white
+    // space inside, at most 8192 UTF-8 bytes.
+    static std::optional<QString> webLink(const QString& text);
+
+    explicit ClipboardMonitor(Pasteboard* pasteboard = &Pasteboard::general(), QObject* parent = nullptr);
+    ClipboardMonitor(LinkParser parser, Pasteboard* pasteboard, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
     // Begins or restarts monitoring: what is on the clipboard now is never offered.

@@ -12,6 +12,14 @@ QJsonObject bodyOf(const LoopbackHttpServer::Request& request)
 {
     return QJsonDocument::fromJson(request.body).object();
 }
+
+// An answer the service gives only after a while, so that an upload stays in flight.
+LoopbackHttpServer::Response answerAfter(int delayMs)
+{
+    LoopbackHttpServer::Response response = LoopbackHttpServer::Response::text("ok");
+    response.delayMs = delayMs;
+    return response;
+}
 } // namespace
 
 // The upload against a real HTTP server on the loopback interface.
@@ -107,9 +115,7 @@ private Q_SLOTS:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        LoopbackHttpServer::Response slow = LoopbackHttpServer::Response::text("ok");
-        slow.delayMs = 400;
-        server.route("/api/usage", slow);
+        server.route("/api/usage", answerAfter(400));
         UsageAnalytics analytics(server.url("/"));
         analytics.configure(true);
         QSignalSpy ended(&analytics, &UsageAnalytics::uploadEnded);
@@ -134,9 +140,7 @@ private Q_SLOTS:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        LoopbackHttpServer::Response slow = LoopbackHttpServer::Response::text("ok");
-        slow.delayMs = 800;
-        server.route("/api/usage", slow);
+        server.route("/api/usage", answerAfter(800));
         UsageAnalytics analytics(server.url("/"));
         analytics.configure(true);
         analytics.record(UsageEvent::noteSaved);

@@ -1,18 +1,15 @@
+#include "JsonLiteral.h"
 #include "TestDesktop.h"
-
+#include "UserDefaults.h"
+#include "WindowServer.h"
+#include "Workspace.h"
 #include "browser/BrowserCapture.h"
 #include "browser/BrowserPrograms.h"
 #include "browser/ScriptProcess.h"
 
-#include "JsonLiteral.h"
-#include "UserDefaults.h"
-#include "WindowServer.h"
-#include "Workspace.h"
-
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
-
 #include <memory>
 #include <optional>
 
@@ -43,20 +40,34 @@ QJsonObject oneBrowserDesktop(const QString& bundleID, const QString& name,
                               const QList<QJsonObject>& tabs, int activeTab, bool allowed = true)
 {
     const bool chromium = !Browser::isSafariFamily(bundleID);
+    QJsonObject browser = TestDesktop::browser(
+        QJsonArray{TestDesktop::window(1021, tabsOf(tabs, chromium), activeTab)}, allowed);
+    // Pages are only read where a test looks at their metadata: reading one takes a while.
+    browser[QStringLiteral("pageScripts")] = false;
     return {
         {QStringLiteral("frontmost"), bundleID},
         {QStringLiteral("applications"), QJsonArray{TestDesktop::application(bundleID, name, 700)}},
-        {QStringLiteral("browsers"),
-         QJsonObject{{bundleID, TestDesktop::browser(
-                                    QJsonArray{TestDesktop::window(1021, tabsOf(tabs, chromium), activeTab)},
-                                    allowed)}}},
+        {QStringLiteral("browsers"), QJsonObject{{bundleID, browser}}},
     };
+}
+
+QJsonObject withPageScripts(QJsonObject desktop)
+{
+    QJsonObject browsers = desktop[QStringLiteral("browsers")].toObject();
+    for (auto it = browsers.begin(); it != browsers.end(); ++it) {
+        QJsonObject browser = it.value().toObject();
+        browser.remove(QStringLiteral("pageScripts"));
+        it.value() = browser;
+    }
+    desktop[QStringLiteral("browsers")] = browsers;
+    return desktop;
 }
 
 QJsonArray windowTabs(const QJsonObject& desktop, const QString& bundleID, int window = 0)
 {
     return desktop[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")][window]
-        [QStringLiteral("tabs")].toArray();
+                  [QStringLiteral("tabs")]
+                      .toArray();
 }
 
 QStringList urlsOf(const QJsonArray& tabs)
@@ -143,11 +154,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleID);
         QFETCH(QString, name);
-        start(oneBrowserDesktop(bundleID, name,
-                                {TestDesktop::tab("https://news.example/", "News"),
-                                 TestDesktop::tab("https://kitchen.example/soup", "Soup | Kitchen Notes", recipePage),
-                                 TestDesktop::tab("https://other.example/", "Other")},
-                                2));
+        start(withPageScripts(oneBrowserDesktop(
+            bundleID, name,
+            {TestDesktop::tab("https://news.example/", "News"),
+             TestDesktop::tab("https://kitchen.example/soup", "Soup | Kitchen Notes", recipePage),
+             TestDesktop::tab("https://other.example/", "Other")},
+            2)));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 1);
@@ -157,7 +169,8 @@ private Q_SLOTS:
         QCOMPARE(link.browser, name);
         QCOMPARE(link.collection, QStringLiteral("Inbox"));
         QCOMPARE(link.createdAt, 1000.0);
-        QCOMPARE(link.iconURL, std::optional<QString>(QStringLiteral("https://kitchen.example/icons/kitchen.png")));
+        QCOMPARE(link.iconURL, std::optional<QString>(
+                                   QStringLiteral("https://kitchen.example/icons/kitchen.png")));
 
         QVERIFY(result->closeTarget.has_value());
         const CapturedTabTarget& target = *result->closeTarget;
@@ -175,7 +188,8 @@ private Q_SLOTS:
             QVERIFY(!target.safari);
         }
         QCOMPARE(capture->lastBrowserID(), std::optional<QString>(bundleID));
-        QCOMPARE(defaults->stringValue(QStringLiteral("lastCaptureBrowser")), std::optional<QString>(bundleID));
+        QCOMPARE(defaults->stringValue(QStringLiteral("lastCaptureBrowser")),
+                 std::optional<QString>(bundleID));
     }
 
     void capturesEveryWebTabOfTheFrontWindow_data()
@@ -201,16 +215,18 @@ private Q_SLOTS:
             urls.append(link.url);
             titles.append(link.title);
             QCOMPARE(link.browser, name);
-            QVERIFY(!link.iconURL.has_value()); // empty pages declare no icon
+            QVERIFY(!link.iconURL.has_value()); // pages not read: no icon
         }
-        QCOMPARE(urls, QStringList({"https://a.example/one", "https://b.example/two", "https://c.example/three"}));
+        QCOMPARE(urls, QStringList({"https://a.example/one", "https://b.example/two",
+                                    "https://c.example/three"}));
         QCOMPARE(titles, QStringList({"One", "Two", "Three"}));
         QVERIFY(!result->closeTarget.has_value());
     }
 
     void dropsTabsWithoutAWebAddress()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("chrome://newtab/", "New Tab")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome",
+                                {TestDesktop::tab("chrome://newtab/", "New Tab")}, 1));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::noTabs()));
@@ -229,7 +245,10 @@ private Q_SLOTS:
         QVERIFY(!result->closeTarget.has_value());
     }
 
-    void closesACapturedTabThatStayed_data() { capturesTheCurrentTabWithMetadataIconAndCloseTarget_data(); }
+    void closesACapturedTabThatStayed_data()
+    {
+        capturesTheCurrentTabWithMetadataIconAndCloseTarget_data();
+    }
 
     void closesACapturedTabThatStayed()
     {
@@ -269,42 +288,36 @@ private Q_SLOTS:
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok() && result->closeTarget);
 
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject browser = browsers[bundleID].toObject();
-        QJsonArray windows = browser[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray tabs = window[QStringLiteral("tabs")].toArray();
-        if (change == "moved") {
-            tabs.removeAt(0);
-            tabs.append(TestDesktop::tab("https://a.example/", "A"));
-        } else if (change == "navigated") {
-            QJsonObject tab = tabs[1].toObject();
-            tab[QStringLiteral("url")] = QStringLiteral("https://b.example/elsewhere");
-            tabs[1] = tab;
-        } else {
-            tabs.removeAt(1);
-        }
-        window[QStringLiteral("tabs")] = tabs;
-        windows[0] = window;
-        browser[QStringLiteral("windows")] = windows;
-        browsers[bundleID] = browser;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        qsizetype left = 0;
+        desktop->editTabs(bundleID, 0, [&](QJsonArray& tabs) {
+            if (change == "moved") {
+                tabs.removeAt(0);
+                tabs.append(TestDesktop::tab("https://a.example/", "A"));
+            } else if (change == "navigated") {
+                QJsonObject tab = tabs[1].toObject();
+                tab[QStringLiteral("url")] = QStringLiteral("https://b.example/elsewhere");
+                tabs[1] = tab;
+            } else {
+                tabs.removeAt(1);
+            }
+            left = tabs.size();
+        });
 
         QVERIFY(!runClose(*result->closeTarget));
-        QCOMPARE(windowTabs(desktop->read(), bundleID).size(), tabs.size());
+        QCOMPARE(windowTabs(desktop->read(), bundleID).size(), left);
     }
 
     void neverTouchesARestartedBrowser()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
         const CaptureResult result = runCapture(false, true);
         QVERIFY(result.ok() && result->closeTarget);
         const qsizetype runs = desktop->calls().size();
 
         QJsonObject state = desktop->read();
-        state[QStringLiteral("applications")] = QJsonArray{TestDesktop::application(chromeID, "Chrome", 9001)};
+        state[QStringLiteral("applications")] =
+            QJsonArray{TestDesktop::application(chromeID, "Chrome", 9001)};
         desktop->write(state);
         QVERIFY(!runClose(*result->closeTarget));
         QCOMPARE(desktop->calls().size(), runs); // no program ran
@@ -317,8 +330,8 @@ private Q_SLOTS:
 
     void refusedAutomationIsAPermissionError()
     {
-        start(oneBrowserDesktop(chromeID, "Google Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1,
-                                false));
+        start(oneBrowserDesktop(chromeID, "Google Chrome",
+                                {TestDesktop::tab("https://b.example/", "B")}, 1, false));
         const CaptureResult result = runCapture(false, false);
         QVERIFY(!result.ok());
         QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::permission("Chrome")));
@@ -326,13 +339,10 @@ private Q_SLOTS:
 
     void aBrowserThatHangsIsStoppedAtTheTimeLimit()
     {
-        QJsonObject state = oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject safari = browsers[safariID].toObject();
-        safari[QStringLiteral("delayMs")] = 30000;
-        browsers[safariID] = safari;
-        state[QStringLiteral("browsers")] = browsers;
-        start(state);
+        start(oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
+        desktop->editBrowser(
+            safariID, [](QJsonObject& safari) { safari[QStringLiteral("delayMs")] = 30000; });
         capture->setCaptureTimeLimitMs(800);
 
         QElapsedTimer clock;
@@ -346,9 +356,11 @@ private Q_SLOTS:
 
     void unsupportedFrontmostBrowserFailsAtOnce()
     {
-        QJsonObject state = oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
+        QJsonObject state =
+            oneBrowserDesktop(safariID, "Safari", {TestDesktop::tab("https://b.example/", "B")}, 1);
         QJsonArray applications = state[QStringLiteral("applications")].toArray();
-        applications.append(TestDesktop::application("org.mozilla.firefoxdeveloperedition", "Firefox Developer Edition", 800));
+        applications.append(TestDesktop::application("org.mozilla.firefoxdeveloperedition",
+                                                     "Firefox Developer Edition", 800));
         state[QStringLiteral("applications")] = applications;
         state[QStringLiteral("frontmost")] = QStringLiteral("org.mozilla.firefoxdeveloperedition");
         start(state);
@@ -356,14 +368,16 @@ private Q_SLOTS:
         std::optional<CaptureResult> result;
         capture->capture(false, false, this, [&](const CaptureResult& r) { result = r; });
         QVERIFY(result.has_value()); // synchronously, before any program
-        QCOMPARE(result->error(), CaptureFailure::browser(CaptureError::unsupported("Firefox Developer Edition")));
+        QCOMPARE(result->error(),
+                 CaptureFailure::browser(CaptureError::unsupported("Firefox Developer Edition")));
         QVERIFY(desktop->calls().isEmpty());
     }
 
     void noRunningBrowserFailsAtOnce()
     {
-        start(QJsonObject{{QStringLiteral("applications"),
-                           QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
+        start(QJsonObject{
+            {QStringLiteral("applications"),
+             QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
         std::optional<CaptureResult> result;
         capture->capture(false, false, this, [&](const CaptureResult& r) { result = r; });
         QVERIFY(result.has_value());
@@ -417,13 +431,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, bundleID);
         QFETCH(QString, name);
-        const QString hostile = QStringLiteral("https://h.example/a\"b'c\\d</script>")
-                                + QChar(0x2028) + QStringLiteral("e'); Application('")
-                                + chromeID + QStringLiteral("').activate(); ('");
-        QJsonObject state = oneBrowserDesktop(bundleID, name,
-                                              {TestDesktop::tab("https://a.example/", "A"),
-                                               TestDesktop::tab(hostile, hostile + QStringLiteral("</title>"))},
-                                              2);
+        const QString hostile = QStringLiteral("https://h.example/a\"b'c\\d</script>") +
+                                QChar(0x2028) + QStringLiteral("e'); Application('") + chromeID +
+                                QStringLiteral("').activate(); ('");
+        QJsonObject state =
+            oneBrowserDesktop(bundleID, name,
+                              {TestDesktop::tab("https://a.example/", "A"),
+                               TestDesktop::tab(hostile, hostile + QStringLiteral("</title>"))},
+                              2);
         QJsonArray applications = state[QStringLiteral("applications")].toArray();
         applications.append(TestDesktop::application("com.example.editor", "Editor", 600));
         state[QStringLiteral("applications")] = applications;
@@ -443,21 +458,49 @@ private Q_SLOTS:
             QCOMPARE(call[QStringLiteral("exit")].toInt(), 0);
     }
 
+    // Page text full of quotes, backslashes, a script end tag and an attempt to end a call
+    // comes back as the link's title, and nothing else runs.
+    void hostilePageTextComesBackAsText()
+    {
+        const QString text = QStringLiteral("a\"b'c\\d </script> e'); Application('") + chromeID +
+                             QStringLiteral("').activate(); ('");
+        QString html = text;
+        html.replace(QStringLiteral("<"), QStringLiteral("&lt;"));
+        QJsonObject state = withPageScripts(oneBrowserDesktop(
+            safariID, "Safari",
+            {TestDesktop::tab("https://text.example/", "Tab",
+                              TestDesktop::page(html, {}, "<main><h1>" + html + "</h1></main>"))},
+            1));
+        QJsonArray applications = state[QStringLiteral("applications")].toArray();
+        applications.append(TestDesktop::application(chromeID, "Chrome", 701));
+        state[QStringLiteral("applications")] = applications;
+        start(state);
+
+        const CaptureResult result = runCapture(false, false);
+        QVERIFY(result.ok());
+        QCOMPARE(result->links.first().title, text);
+        QCOMPARE(desktop->read()[QStringLiteral("frontmost")].toString(), safariID);
+        QCOMPARE(desktop->calls().size(), 1);
+        QCOMPARE(desktop->calls().first()[QStringLiteral("exit")].toInt(), 0);
+    }
+
     // A page whose reader answers with values other than text still yields its other metadata,
     // and no other tab of the window loses anything.
     void pageReaderValuesOtherThanTextAreDropped()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome",
-                                {TestDesktop::tab("https://odd.example/page", "Odd tab", TestDesktop::page("Odd")),
-                                 TestDesktop::tab("https://kitchen.example/soup", "Soup", recipePage)},
-                                1));
+        start(withPageScripts(oneBrowserDesktop(
+            chromeID, "Chrome",
+            {TestDesktop::tab("https://odd.example/page", "Odd tab", TestDesktop::page("Odd")),
+             TestDesktop::tab("https://kitchen.example/soup", "Soup", recipePage)},
+            1)));
         QString program = BrowserPrograms::capture(*Browser::find(chromeID), true, false, 700);
         const QString reader = JsonLiteral::string(BrowserPrograms::pageMetadataScript());
         QVERIFY(program.contains(reader));
         // Stands for a page that tampers with what the reader answers.
-        const QString tampered = QStringLiteral(
-            "JSON.stringify({url: location.href, post: 7, ogTitle: {text: 'x'}, "
-            "twitterTitle: null, description: ['a'], pageTitle: 'Real page title', iconURL: true})");
+        const QString tampered =
+            QStringLiteral("JSON.stringify({url: location.href, post: 7, ogTitle: {text: 'x'}, "
+                           "twitterTitle: null, description: ['a'], pageTitle: 'Real page title', "
+                           "iconURL: true})");
         program.replace(reader, JsonLiteral::string(tampered));
 
         std::optional<ScriptOutcome> outcome;
@@ -466,7 +509,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
         QVERIFY2(outcome->succeeded(), outcome->errorOutput.constData());
 
-        const CaptureResult result = BrowserCapture::capturedTabs(outcome->output, *Browser::find(chromeID), 0);
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(outcome->output, *Browser::find(chromeID), 0);
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 2);
         QCOMPARE(result->links[0].title, QStringLiteral("Real page title"));
@@ -474,23 +518,102 @@ private Q_SLOTS:
         QVERIFY(!result->links[0].iconURL.has_value());
     }
 
+    // The page-metadata reader on pages of several kinds, all read by one window capture.
+    void readsPageMetadata()
+    {
+        const QString longText(2000, u'w');
+        const QString xPage =
+            TestDesktop::page("Post", {},
+                              "<article><a href=\"/someone/status/111?s=1\"><time>1h</time></a>"
+                              "<div data-testid=\"tweetText\">Other post</div></article>"
+                              "<article><a href=\"/someone/status/222?s=20\"><time>2h</time></a>"
+                              "<div data-testid=\"tweetText\">  The   real\n post </div></article>"
+                              "<main><h1>Not a heading here</h1></main>");
+        const QList<QJsonObject> tabs{
+            TestDesktop::tab(
+                "https://plain.example/a", "A",
+                TestDesktop::page(
+                    "  Two\n   words  ",
+                    "<meta name=\"description\" content=\"" + longText +
+                        "\">"
+                        "<link rel=\"apple-touch-icon\" href=\"/touch.png\">"
+                        "<link rel=\"Shortcut Icon\" href=\"https://cdn.example/i.ico\">",
+                    "<article><h1> Article  heading </h1></article>")),
+            TestDesktop::tab(
+                "https://data.example/", "D",
+                TestDesktop::page("D", "<link rel=\"icon\" href=\"data:image/png;base64,AAAA\">"
+                                       "<link rel=\"mask-icon\" href=\"/mask.svg\">")),
+            TestDesktop::tab("https://x.com/someone/status/222", "X", xPage),
+            TestDesktop::tab(
+                "https://www.instagram.com/p/ABC/", "I",
+                TestDesktop::page(
+                    "I", {},
+                    "<div role=\"dialog\"><article><h1>Caption  text</h1></article></div>"
+                    "<article><h1>Feed</h1></article>")),
+            TestDesktop::tab(
+                "https://www.linkedin.com/posts/someone-1", "L",
+                TestDesktop::page("L",
+                                  "<meta property=\"og:description\" content=\"Linked words\">")),
+        };
+        QJsonObject redirected =
+            TestDesktop::tab("https://short.example/r", "R", TestDesktop::page("Landing"));
+        redirected[QStringLiteral("finalURL")] = QStringLiteral("https://landing.example/");
+        QList<QJsonObject> all = tabs;
+        all.append(redirected);
+        start(withPageScripts(oneBrowserDesktop(safariID, "Safari", all, 1)));
+
+        std::optional<ScriptOutcome> outcome;
+        ScriptProcess::start(ScriptHost(TestDesktop::scriptHost()),
+                             BrowserPrograms::capture(*Browser::find(safariID), true, false, 0),
+                             20000, this, [&](const ScriptOutcome& o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QVERIFY2(outcome->succeeded(), outcome->errorOutput.constData());
+        const QJsonArray entries = QJsonDocument::fromJson(outcome->output).array();
+        QCOMPARE(entries.size(), 6);
+        const auto metadata = [&](int i) {
+            return entries[i][QStringLiteral("metadata")].toObject();
+        };
+
+        const QJsonObject plain = metadata(0);
+        QCOMPARE(plain["url"].toString(), QStringLiteral("https://plain.example/a"));
+        QCOMPARE(plain["pageTitle"].toString(), QStringLiteral("Two words"));
+        QCOMPARE(plain["ogTitle"].toString(), QString());
+        QCOMPARE(plain["description"].toString(), QString(600, u'w'));
+        QCOMPARE(plain["iconURL"].toString(), QStringLiteral("https://cdn.example/i.ico"));
+        QCOMPARE(plain["heading"].toString(), QStringLiteral("Article heading"));
+        QVERIFY(!plain.contains("post"));
+
+        QVERIFY(!metadata(1).contains("iconURL"));
+
+        QCOMPARE(metadata(2)["post"].toString(), QStringLiteral("The real post"));
+        QVERIFY(!metadata(2).contains("heading"));
+        QCOMPARE(metadata(3)["post"].toString(), QStringLiteral("Caption text"));
+        QVERIFY(!metadata(3).contains("heading"));
+        QCOMPARE(metadata(4)["post"].toString(), QStringLiteral("Linked words"));
+        QVERIFY(!metadata(4).contains("heading"));
+        QVERIFY(metadata(5).isEmpty()); // the page ended up elsewhere
+    }
+
     void answersThatDoNotFitFailToDecode_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("not an array") << QByteArray("{\"url\":\"https://a.example/\"}");
-        QTest::newRow("missing title") << QByteArray("[{\"url\":\"https://a.example/\",\"metadata\":{}}]");
-        QTest::newRow("metadata value not text")
-            << QByteArray("[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{\"pageTitle\":3}}]");
+        QTest::newRow("missing title")
+            << QByteArray("[{\"url\":\"https://a.example/\",\"metadata\":{}}]");
+        QTest::newRow("metadata value not text") << QByteArray(
+            "[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{\"pageTitle\":3}}]");
         QTest::newRow("close target without processID")
             << QByteArray("[{\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},"
-                          "\"closeTarget\":{\"windowID\":\"1\",\"index\":-1,\"tabID\":\"4\",\"url\":\"https://a.example/\","
+                          "\"closeTarget\":{\"windowID\":\"1\",\"index\":-1,\"tabID\":\"4\","
+                          "\"url\":\"https://a.example/\","
                           "\"safari\":false,\"browserID\":\"com.google.Chrome\"}}]");
     }
 
     void answersThatDoNotFitFailToDecode()
     {
         QFETCH(QByteArray, answer);
-        const CaptureResult result = BrowserCapture::capturedTabs(answer, *Browser::find(chromeID), 0);
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(answer, *Browser::find(chromeID), 0);
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, CaptureFailure::Kind::decoding);
     }
@@ -498,8 +621,16 @@ private Q_SLOTS:
     // The close target comes from the tab that was kept, never from a dropped entry before it.
     void closeTargetComesFromAKeptEntry()
     {
-        const QByteArray answer = "[\n            {\"url\":\"about:blank\",\"title\":\"\",\"metadata\":{},\n             \"closeTarget\":{\"windowID\":\"1\",\"index\":0,\"tabID\":null,\"url\":\"about:blank\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}},\n            {\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},\n             \"closeTarget\":{\"windowID\":\"1\",\"index\":1,\"tabID\":null,\"url\":\"https://a.example/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}}\n        ]";
-        const CaptureResult result = BrowserCapture::capturedTabs(answer, *Browser::find(safariID), 0);
+        const QByteArray answer =
+            "[\n            {\"url\":\"about:blank\",\"title\":\"\",\"metadata\":{},\n             "
+            "\"closeTarget\":{\"windowID\":\"1\",\"index\":0,\"tabID\":null,\"url\":\"about:"
+            "blank\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}},\n       "
+            "     {\"url\":\"https://a.example/\",\"title\":\"A\",\"metadata\":{},\n             "
+            "\"closeTarget\":{\"windowID\":\"1\",\"index\":1,\"tabID\":null,\"url\":\"https://"
+            "a.example/\",\"safari\":true,\"browserID\":\"com.apple.Safari\",\"processID\":5}}\n   "
+            "     ]";
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(answer, *Browser::find(safariID), 0);
         QVERIFY(result.ok());
         QVERIFY(result->closeTarget.has_value());
         QCOMPARE(result->closeTarget->url, QStringLiteral("https://a.example/"));
@@ -509,7 +640,8 @@ private Q_SLOTS:
     // A destroyed receiver gets nothing, and the run still ends.
     void aDestroyedContextGetsNothing()
     {
-        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")}, 1));
+        start(oneBrowserDesktop(chromeID, "Chrome", {TestDesktop::tab("https://b.example/", "B")},
+                                1));
         auto* receiver = new QObject;
         bool called = false;
         capture->capture(false, false, receiver, [&](const CaptureResult&) { called = true; });

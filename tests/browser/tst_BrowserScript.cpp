@@ -1,12 +1,10 @@
 #include "TestDesktop.h"
-
 #include "browser/BrowserScript.h"
 #include "browser/ScriptProcess.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <optional>
 
 using RunResult = Result<QByteArray, CaptureFailure>;
@@ -31,7 +29,8 @@ private:
         return ScriptHost(path);
     }
 
-    RunResult run(const BrowserScript& script, const QString& program = QStringLiteral("function run() {}"))
+    RunResult run(const BrowserScript& script,
+                  const QString& program = QStringLiteral("function run() {}"))
     {
         std::optional<RunResult> result;
         int calls = 0;
@@ -71,15 +70,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        const QString automation = QStringLiteral("Allow Tuckery in System Settings → Privacy & Security → Automation.");
+        const QString automation =
+            QStringLiteral("Allow Tuckery in System Settings → Privacy & Security → Automation.");
         const QString noAnswer = QStringLiteral("The browser did not respond. Try refreshing.");
         QTest::newRow("refused permission")
-            << QByteArray("echo 'execution error: Error: Not authorized to send Apple events to Safari. (-1743)' >&2\nexit 1\n")
+            << QByteArray("echo 'execution error: Error: Not authorized to send Apple events to "
+                          "Safari. (-1743)' >&2\nexit 1\n")
             << automation;
         QTest::newRow("not authorized without the number")
             << QByteArray("echo 'Not authorized to send Apple events' >&2\nexit 1\n") << noAnswer;
-        QTest::newRow("other error") << QByteArray("echo 'execution error: Error: boom (-2700)' >&2\nexit 1\n") << noAnswer;
-        QTest::newRow("error output not UTF-8") << QByteArray("printf '\\3771743' >&2\nexit 1\n") << noAnswer;
+        QTest::newRow("other error")
+            << QByteArray("echo 'execution error: Error: boom (-2700)' >&2\nexit 1\n") << noAnswer;
+        QTest::newRow("error output not UTF-8")
+            << QByteArray("printf '\\3771743' >&2\nexit 1\n") << noAnswer;
         QTest::newRow("killed by a signal") << QByteArray("kill -9 $$\n") << noAnswer;
     }
 
@@ -98,12 +101,20 @@ private Q_SLOTS:
         clock.start();
         const RunResult result = run(BrowserScript(fakeHost("exec sleep 30\n"), 500));
         QVERIFY(clock.elapsed() < 10000);
-        QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::failed("The browser did not respond. Try refreshing.")));
+        QCOMPARE(result.error(), CaptureFailure::browser(CaptureError::failed(
+                                     "The browser did not respond. Try refreshing.")));
     }
 
     void reportsAHostThatCannotStart()
     {
-        const RunResult result = run(BrowserScript(ScriptHost(dir.filePath(QStringLiteral("missing")))));
+        bool calledAtOnce = false;
+        BrowserScript(ScriptHost(dir.filePath(QStringLiteral("missing"))))
+            .run(QStringLiteral("p"), this, [&](const RunResult&) { calledAtOnce = true; });
+        QVERIFY(!calledAtOnce); // reported later, from the event loop
+        QTRY_VERIFY(calledAtOnce);
+
+        const RunResult result =
+            run(BrowserScript(ScriptHost(dir.filePath(QStringLiteral("missing")))));
         QVERIFY(!result.ok());
         QCOMPARE(result.error().kind, CaptureFailure::Kind::launch);
         QVERIFY(!result.error().detail.isEmpty());
@@ -114,10 +125,11 @@ private Q_SLOTS:
     {
         std::optional<ScriptOutcome> outcome;
         int calls = 0;
-        ScriptProcess::start(fakeHost("echo done\n"), QStringLiteral("p"), 300, this, [&](const ScriptOutcome& o) {
-            ++calls;
-            outcome = o;
-        });
+        ScriptProcess::start(fakeHost("echo done\n"), QStringLiteral("p"), 300, this,
+                             [&](const ScriptOutcome& o) {
+                                 ++calls;
+                                 outcome = o;
+                             });
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
         QTest::qWait(700);
         QCOMPARE(calls, 1);

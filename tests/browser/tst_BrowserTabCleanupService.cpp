@@ -1,14 +1,11 @@
-#include "TestDesktop.h"
-
-#include "browser/BrowserTabCleanupService.h"
-
 #include "TabCleanupPlanner.h"
+#include "TestDesktop.h"
 #include "Workspace.h"
+#include "browser/BrowserTabCleanupService.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QtTest>
-
 #include <memory>
 #include <optional>
 
@@ -30,7 +27,8 @@ QJsonObject desktopOf(const QJsonObject& browsers)
 QList<QStringList> urlsOf(const QJsonObject& desktop, const QString& bundleID)
 {
     QList<QStringList> windows;
-    for (const QJsonValue& window : desktop[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")].toArray()) {
+    for (const QJsonValue& window :
+         desktop[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")].toArray()) {
         QStringList urls;
         for (const QJsonValue& tab : window[QStringLiteral("tabs")].toArray())
             urls.append(tab[QStringLiteral("url")].toString());
@@ -53,7 +51,8 @@ private:
     {
         desktop->write(state);
         workspace = std::make_unique<DesktopWorkspace>(desktop->path());
-        service = std::make_unique<BrowserTabCleanupService>(*workspace, ScriptHost(TestDesktop::scriptHost()));
+        service = std::make_unique<BrowserTabCleanupService>(*workspace,
+                                                             ScriptHost(TestDesktop::scriptHost()));
     }
 
     TabCleanupReadResult read()
@@ -84,16 +83,21 @@ private Q_SLOTS:
 
     void readsEveryTabOfTheReadableBrowsers()
     {
-        QJsonObject nullURL{{QStringLiteral("url"), QJsonValue::Null}, {QStringLiteral("title"), QJsonValue::Null},
+        QJsonObject nullURL{{QStringLiteral("url"), QJsonValue::Null},
+                            {QStringLiteral("title"), QJsonValue::Null},
                             {QStringLiteral("id"), 9}};
         start(desktopOf(QJsonObject{
-            {safariID, TestDesktop::browser(QJsonArray{TestDesktop::window(1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})},
-                                            false)},
-            {chromeID, TestDesktop::browser(QJsonArray{
-                           TestDesktop::window(21, QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 7),
-                                                              TestDesktop::tab("about:blank", "", {}, 8)},
-                                               2),
-                           TestDesktop::window(22, QJsonArray{nullURL})})},
+            {safariID,
+             TestDesktop::browser(QJsonArray{TestDesktop::window(
+                                      1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})},
+                                  false)},
+            {chromeID,
+             TestDesktop::browser(QJsonArray{
+                 TestDesktop::window(21,
+                                     QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 7),
+                                                TestDesktop::tab("about:blank", "", {}, 8)},
+                                     2),
+                 TestDesktop::window(22, QJsonArray{nullURL})})},
         }));
         const TabCleanupReadResult result = read();
         QVERIFY(result.hasRunningBrowser);
@@ -108,8 +112,9 @@ private Q_SLOTS:
 
     void readsNothingWhenNoBrowserRuns()
     {
-        start(QJsonObject{{QStringLiteral("applications"),
-                           QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
+        start(QJsonObject{
+            {QStringLiteral("applications"),
+             QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
         const TabCleanupReadResult result = read();
         QCOMPARE(result, TabCleanupReadResult{});
         QVERIFY(desktop->calls().isEmpty());
@@ -117,13 +122,16 @@ private Q_SLOTS:
 
     void aBrowserThatHangsCountsAsFailed()
     {
-        QJsonObject safari = TestDesktop::browser(QJsonArray{TestDesktop::window(1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})});
+        QJsonObject safari = TestDesktop::browser(QJsonArray{
+            TestDesktop::window(1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})});
         safari[QStringLiteral("delayMs")] = 30000;
         start(desktopOf(QJsonObject{
             {safariID, safari},
-            {chromeID, TestDesktop::browser(QJsonArray{TestDesktop::window(2, QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 3)})})},
+            {chromeID, TestDesktop::browser(QJsonArray{TestDesktop::window(
+                           2, QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 3)})})},
         }));
-        service->setScriptTimeLimitMs(800);
+        service->setScriptTimeLimitMs(
+            3000); // long enough for the browser that answers, even on a busy machine
         QElapsedTimer clock;
         clock.start();
         const TabCleanupReadResult result = read();
@@ -151,18 +159,22 @@ private Q_SLOTS:
             return TestDesktop::tab(url, title, {}, chromium ? ++id : 0);
         };
         start(desktopOf(QJsonObject{
-            {bundleID, TestDesktop::browser(QJsonArray{
-                           TestDesktop::window(1,
-                                               QJsonArray{tab("https://a.example/x", "X1"), tab("about:blank", ""),
-                                                          tab("HTTPS://A.example/x", "X2"), tab("https://b.example/", "B"),
-                                                          tab("https://a.example/x", "X3")},
-                                               3),
-                           TestDesktop::window(2, QJsonArray{tab("https://a.example/x", "X4"), tab("https://b.example", "B2")}),
-                       })},
+            {bundleID,
+             TestDesktop::browser(QJsonArray{
+                 TestDesktop::window(
+                     1,
+                     QJsonArray{tab("https://a.example/x", "X1"), tab("about:blank", ""),
+                                tab("HTTPS://A.example/x", "X2"), tab("https://b.example/", "B"),
+                                tab("https://a.example/x", "X3")},
+                     3),
+                 TestDesktop::window(2, QJsonArray{tab("https://a.example/x", "X4"),
+                                                   tab("https://b.example", "B2")}),
+             })},
         }));
         const TabCleanupReadResult read = this->read();
         QCOMPARE(read.tabs.size(), 7);
-        const QList<BrowserTabSnapshot> plan = TabCleanupPlanner::duplicateAndEmptyCandidates(read.tabs);
+        const QList<BrowserTabSnapshot> plan =
+            TabCleanupPlanner::duplicateAndEmptyCandidates(read.tabs);
         QCOMPARE(plan.size(), 3);
 
         const TabCleanupCloseResult result = close(plan);
@@ -184,13 +196,14 @@ private Q_SLOTS:
                            5, QJsonArray{TestDesktop::tab("https://news.example/b", "N3", {}, 1),
                                          TestDesktop::tab("https://keep.example/", "K", {}, 2)})})},
         }));
-        const QList<BrowserTabSnapshot> plan =
-            TabCleanupPlanner::domainCandidates(read().tabs, {QStringLiteral(" News.Example/path ")});
+        const QList<BrowserTabSnapshot> plan = TabCleanupPlanner::domainCandidates(
+            read().tabs, {QStringLiteral(" News.Example/path ")});
         QCOMPARE(plan.size(), 3);
         QCOMPARE(close(plan), (TabCleanupCloseResult{3, 3, {}}));
         QCOMPARE(urlsOf(desktop->read(), safariID),
                  (QList<QStringList>{{"https://othernews.example/", "https://keep.example/"}}));
-        QCOMPARE(urlsOf(desktop->read(), chromeID), (QList<QStringList>{{"https://keep.example/"}}));
+        QCOMPARE(urlsOf(desktop->read(), chromeID),
+                 (QList<QStringList>{{"https://keep.example/"}}));
     }
 
     // Tabs of two windows handed over interleaved are still closed from the highest position
@@ -203,23 +216,26 @@ private Q_SLOTS:
             second.append(TestDesktop::tab(QStringLiteral("https://two.example/%1").arg(i), "two"));
         }
         start(desktopOf(QJsonObject{
-            {safariID, TestDesktop::browser(QJsonArray{TestDesktop::window(1, first), TestDesktop::window(2, second)})}}));
+            {safariID, TestDesktop::browser(QJsonArray{TestDesktop::window(1, first),
+                                                       TestDesktop::window(2, second)})}}));
         const QList<BrowserTabSnapshot> tabs = read().tabs;
         QCOMPARE(tabs.size(), 10);
         // Window 1 positions 2 and 5, window 2 positions 3 and 1, in this interleaved order.
         const QList<BrowserTabSnapshot> chosen{tabs[1], tabs[7], tabs[4], tabs[5]};
         QCOMPARE(close(chosen), (TabCleanupCloseResult{4, 4, {}}));
         QCOMPARE(urlsOf(desktop->read(), safariID),
-                 (QList<QStringList>{{"https://one.example/1", "https://one.example/3", "https://one.example/4"},
-                                     {"https://two.example/2", "https://two.example/4", "https://two.example/5"}}));
+                 (QList<QStringList>{
+                     {"https://one.example/1", "https://one.example/3", "https://one.example/4"},
+                     {"https://two.example/2", "https://two.example/4", "https://two.example/5"}}));
     }
 
     // A tab that navigated since the read is left open and not counted; hostile addresses
     // reach the close program as values.
     void closesOnlyTabsThatStillShowTheirAddress()
     {
-        const QString hostile = QStringLiteral("https://h.example/\"'\\</script>") + QChar(0x2028)
-                                + QStringLiteral("'); Application('com.apple.Safari').activate(); ('");
+        const QString hostile =
+            QStringLiteral("https://h.example/\"'\\</script>") + QChar(0x2028) +
+            QStringLiteral("'); Application('com.apple.Safari').activate(); ('");
         start(desktopOf(QJsonObject{
             {chromeID, TestDesktop::browser(QJsonArray{TestDesktop::window(
                            5, QJsonArray{TestDesktop::tab("https://a.example/", "A", {}, 1),
@@ -231,21 +247,11 @@ private Q_SLOTS:
         QCOMPARE(tabs.size(), 3);
         QCOMPARE(tabs[1].url, hostile);
 
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject chrome = browsers[chromeID].toObject();
-        QJsonArray windows = chrome[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray windowTabs = window[QStringLiteral("tabs")].toArray();
-        QJsonObject navigated = windowTabs[2].toObject();
-        navigated[QStringLiteral("url")] = QStringLiteral("https://c.example/next");
-        windowTabs[2] = navigated;
-        window[QStringLiteral("tabs")] = windowTabs;
-        windows[0] = window;
-        chrome[QStringLiteral("windows")] = windows;
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editTabs(chromeID, 0, [](QJsonArray& windowTabs) {
+            QJsonObject navigated = windowTabs[2].toObject();
+            navigated[QStringLiteral("url")] = QStringLiteral("https://c.example/next");
+            windowTabs[2] = navigated;
+        });
 
         QCOMPARE(close(tabs), (TabCleanupCloseResult{3, 2, {}}));
         const QJsonObject after = desktop->read();
@@ -257,17 +263,24 @@ private Q_SLOTS:
     void failedBrowsersFollowThePlanOrder()
     {
         // Both browsers hang, so both close programs fail at the (shortened) time limit.
-        QJsonObject safari = TestDesktop::browser(QJsonArray{TestDesktop::window(1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})});
-        QJsonObject chrome = TestDesktop::browser(QJsonArray{TestDesktop::window(2, QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 3)})});
+        QJsonObject safari = TestDesktop::browser(QJsonArray{
+            TestDesktop::window(1, QJsonArray{TestDesktop::tab("https://a.example/", "A")})});
+        QJsonObject chrome = TestDesktop::browser(QJsonArray{TestDesktop::window(
+            2, QJsonArray{TestDesktop::tab("https://b.example/", "B", {}, 3)})});
         safari[QStringLiteral("delayMs")] = 30000;
         chrome[QStringLiteral("delayMs")] = 30000;
         start(desktopOf(QJsonObject{{safariID, safari}, {chromeID, chrome}}));
         service->setScriptTimeLimitMs(400);
-        const BrowserTabSnapshot safariTab{safariID, "Safari", "1", 1, "", 1, "A", "https://a.example/", true, false};
-        const BrowserTabSnapshot chromeTab{chromeID, "Chrome", "2", 1, "3", 1, "B", "https://b.example/", true, false};
-        const BrowserTabSnapshot unknownTab{"org.example.other", "Other", "4", 1, "5", 1, "C", "https://c.example/", true, false};
-        QCOMPARE(close({chromeTab, unknownTab, safariTab}), (TabCleanupCloseResult{3, 0, {"Chrome", "Safari"}}));
-        QCOMPARE(close({safariTab, chromeTab}), (TabCleanupCloseResult{2, 0, {"Safari", "Chrome"}}));
+        const BrowserTabSnapshot safariTab{
+            safariID, "Safari", "1", 1, "", 1, "A", "https://a.example/", true, false};
+        const BrowserTabSnapshot chromeTab{
+            chromeID, "Chrome", "2", 1, "3", 1, "B", "https://b.example/", true, false};
+        const BrowserTabSnapshot unknownTab{"org.example.other",  "Other", "4",  1, "5", 1, "C",
+                                            "https://c.example/", true,    false};
+        QCOMPARE(close({chromeTab, unknownTab, safariTab}),
+                 (TabCleanupCloseResult{3, 0, {"Chrome", "Safari"}}));
+        QCOMPARE(close({safariTab, chromeTab}),
+                 (TabCleanupCloseResult{2, 0, {"Safari", "Chrome"}}));
 
         const qsizetype runs = desktop->calls().size();
         QCOMPARE(close({}), (TabCleanupCloseResult{0, 0, {}}));

@@ -1,13 +1,10 @@
 #include "TestDesktop.h"
-
-#include "browser/TabSearchModel.h"
-
 #include "Workspace.h"
+#include "browser/TabSearchModel.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -97,8 +94,8 @@ private Q_SLOTS:
         QCOMPARE(model->message(), std::nullopt);
         // Reading order: Safari's windows, then Chrome's; empty and browser pages left out; a tab
         // without a title shows its address.
-        QCOMPARE(titlesOf(model->tabs()),
-                 QStringList({"Bravo", "alpha", "Charlie 10", "Charlie 9", "Bravo", "https://e.example/"}));
+        QCOMPARE(titlesOf(model->tabs()), QStringList({"Bravo", "alpha", "Charlie 10", "Charlie 9",
+                                                       "Bravo", "https://e.example/"}));
         const OpenBrowserTab charlie = model->tabs()[2];
         QCOMPARE(charlie.id(), QStringLiteral("com.apple.Safari:12::1"));
         QCOMPARE(model->tabs()[4].id(), QStringLiteral("com.google.Chrome:21:5:1"));
@@ -107,7 +104,8 @@ private Q_SLOTS:
         // A blank query lists every tab in name order; equal titles keep their reading order.
         model->setQuery(QStringLiteral("  "));
         const QList<OpenBrowserTab> all = model->results();
-        QCOMPARE(titlesOf(all), QStringList({"alpha", "Bravo", "Bravo", "Charlie 9", "Charlie 10", "https://e.example/"}));
+        QCOMPARE(titlesOf(all), QStringList({"alpha", "Bravo", "Bravo", "Charlie 9", "Charlie 10",
+                                             "https://e.example/"}));
         QCOMPARE(all[1].browserID, safariID);
         QCOMPARE(all[2].browserID, chromeID);
 
@@ -123,9 +121,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("tabCount");
         QTest::newRow("Chrome refused")
-            << true << false << "Couldn’t read Chrome. Check Automation access in Settings, then refresh." << 4;
+            << true << false
+            << "Couldn’t read Chrome. Check Automation access in Settings, then refresh." << 4;
         QTest::newRow("both refused")
-            << false << false << "Couldn’t read Safari, Chrome. Check Automation access in Settings, then refresh." << 0;
+            << false << false
+            << "Couldn’t read Safari, Chrome. Check Automation access in Settings, then refresh."
+            << 0;
     }
 
     void namesTheBrowsersThatCouldNotBeRead()
@@ -142,12 +143,14 @@ private Q_SLOTS:
 
     void saysSoWhenNoBrowserRuns()
     {
-        start(QJsonObject{{QStringLiteral("applications"),
-                           QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
+        start(QJsonObject{
+            {QStringLiteral("applications"),
+             QJsonArray{TestDesktop::application("com.example.editor", "Editor", 600)}}});
         refreshAndWait();
         QVERIFY(model->tabs().isEmpty());
         QCOMPARE(model->message(),
-                 std::optional<QString>("Open Safari or a supported Chromium browser to search its tabs."));
+                 std::optional<QString>(
+                     "Open Safari or a supported Chromium browser to search its tabs."));
         QVERIFY(desktop->calls().isEmpty());
     }
 
@@ -182,6 +185,9 @@ private Q_SLOTS:
         QCOMPARE(model->selectedIndex(), 0);
         model->move(3);
         QCOMPARE(model->selectedIndex(), 0);
+        model->setQuery(QString());
+        model->setSelectedIndex(99);
+        QCOMPARE(model->selectedIndex(), 5);
     }
 
     void switchesToATabAndClosesThePanel_data()
@@ -218,7 +224,8 @@ private Q_SLOTS:
 
         const QJsonObject after = desktop->read();
         QCOMPARE(after[QStringLiteral("frontmost")].toString(), bundleID);
-        const QJsonObject front = after[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")][0].toObject();
+        const QJsonObject front =
+            after[QStringLiteral("browsers")][bundleID][QStringLiteral("windows")][0].toObject();
         QCOMPARE(front[QStringLiteral("id")].toInt(), window);
         QCOMPARE(front[QStringLiteral("activeTab")].toInt(), activeTab);
         QCOMPARE(desktop->calls().size(), 3); // two reads and one activation
@@ -231,49 +238,43 @@ private Q_SLOTS:
         const OpenBrowserTab chromeTab = tabTitled(QStringLiteral("https://e.example/"));
 
         // The Chromium tab navigated since the read.
-        QJsonObject state = desktop->read();
-        QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
-        QJsonObject chrome = browsers[chromeID].toObject();
-        QJsonArray windows = chrome[QStringLiteral("windows")].toArray();
-        QJsonObject window = windows[0].toObject();
-        QJsonArray tabs = window[QStringLiteral("tabs")].toArray();
-        QJsonObject tab = tabs[2].toObject();
-        tab[QStringLiteral("url")] = QStringLiteral("https://e.example/next");
-        tabs[2] = tab;
-        window[QStringLiteral("tabs")] = tabs;
-        windows[0] = window;
-        chrome[QStringLiteral("windows")] = windows;
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editTabs(chromeID, 0, [](QJsonArray& tabs) {
+            QJsonObject tab = tabs[2].toObject();
+            tab[QStringLiteral("url")] = QStringLiteral("https://e.example/next");
+            tabs[2] = tab;
+        });
 
         bool closed = false;
         model->setClose([&] { closed = true; });
         model->activate(chromeTab);
         QTRY_VERIFY_WITH_TIMEOUT(!model->switching(), 20000);
         QVERIFY(!closed);
-        QCOMPARE(model->message(), std::optional<QString>("That tab moved or closed. Refresh to see what’s open now."));
+        QCOMPARE(
+            model->message(),
+            std::optional<QString>("That tab moved or closed. Refresh to see what’s open now."));
 
         // Automation is refused now.
-        chrome[QStringLiteral("automation")] = QStringLiteral("denied");
-        browsers[chromeID] = chrome;
-        state[QStringLiteral("browsers")] = browsers;
-        desktop->write(state);
+        desktop->editBrowser(chromeID, [](QJsonObject& chrome) {
+            chrome[QStringLiteral("automation")] = QStringLiteral("denied");
+        });
         model->activate(chromeTab);
         QTRY_VERIFY_WITH_TIMEOUT(!model->switching(), 20000);
         QCOMPARE(model->message(),
-                 std::optional<QString>("Couldn’t switch tabs. Check browser Automation access and try again."));
+                 std::optional<QString>(
+                     "Couldn’t switch tabs. Check browser Automation access and try again."));
     }
 
     // An address full of quotes, backslashes, a closing script tag, a line separator and an
     // attempt to end the call reaches the activation program as one value.
     void activatesATabWithAHostileAddress()
     {
-        const QString hostile = QStringLiteral("https://h.example/?q=\"'\\</script>") + QChar(0x2028)
-                                + QStringLiteral("'); Application('com.google.Chrome').activate(); ('");
+        const QString hostile =
+            QStringLiteral("https://h.example/?q=\"'\\</script>") + QChar(0x2028) +
+            QStringLiteral("'); Application('com.google.Chrome').activate(); ('");
         start(QJsonObject{
-            {QStringLiteral("applications"), QJsonArray{TestDesktop::application(safariID, "Safari", 501),
-                                                        TestDesktop::application(chromeID, "Chrome", 502)}},
+            {QStringLiteral("applications"),
+             QJsonArray{TestDesktop::application(safariID, "Safari", 501),
+                        TestDesktop::application(chromeID, "Chrome", 502)}},
             {QStringLiteral("frontmost"), chromeID},
             {QStringLiteral("browsers"),
              QJsonObject{{safariID, TestDesktop::browser(QJsonArray{TestDesktop::window(
@@ -288,7 +289,10 @@ private Q_SLOTS:
         QCOMPARE(model->message(), std::nullopt);
         const QJsonObject after = desktop->read();
         QCOMPARE(after[QStringLiteral("frontmost")].toString(), safariID);
-        QCOMPARE(after[QStringLiteral("browsers")][safariID][QStringLiteral("windows")][0][QStringLiteral("activeTab")].toInt(), 2);
+        QCOMPARE(after[QStringLiteral("browsers")][safariID][QStringLiteral("windows")][0]
+                      [QStringLiteral("activeTab")]
+                          .toInt(),
+                 2);
     }
 
     void savesThroughTheHook()
@@ -313,7 +317,8 @@ private Q_SLOTS:
         answer(false);
         QVERIFY(!model->saving());
         QCOMPARE(model->message(),
-                 std::optional<QString>("Couldn’t save this tab. Check the Tuckery notification for details."));
+                 std::optional<QString>(
+                     "Couldn’t save this tab. Check the Tuckery notification for details."));
         model->saveTab(tab);
         answer(true);
         QCOMPARE(model->message(), std::optional<QString>("Saved to your library."));

@@ -156,6 +156,22 @@ private Q_SLOTS:
         QCOMPARE(days[0].id(), QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC));
     }
 
+    void dayStartsAtTheFirstOccurrenceWhenMidnightRepeats()
+    {
+        // Havana turned its clocks back from 01:00 to 00:00 on 3 November 2024: midnight came
+        // twice, at 04:00 and at 05:00 UTC. A link from the second 00:30 belongs to that day,
+        // which began at the first midnight.
+        const QTimeZone havana("America/Havana");
+        const QDateTime now(QDate(2024, 11, 3), QTime(18, 0), Qt::UTC);
+        const QList<LinkDay> days = LinkDay::group(
+            {linkAt(QDateTime(QDate(2024, 11, 3), QTime(5, 30), Qt::UTC)),
+             linkAt(QDateTime(QDate(2024, 11, 3), QTime(3, 59), Qt::UTC))},
+            now, havana, english);
+        QCOMPARE(labels(days), (QStringList{"Today", "Yesterday"}));
+        QCOMPARE(days[0].id(), QDateTime(QDate(2024, 11, 3), QTime(4, 0), Qt::UTC));
+        QCOMPARE(days[1].id(), QDateTime(QDate(2024, 11, 2), QTime(4, 0), Qt::UTC));
+    }
+
     void impossibleDatesStillGroup()
     {
         SavedLink notANumber = linkAt(at("2026-01-05T12:00:00"), "nan");
@@ -215,6 +231,10 @@ private Q_SLOTS:
         const int nowYear = calendar->get(UCAL_YEAR, status);
 
         for (const LinkDay& day : days) {
+            // Every day starts at local midnight (New York changes its clocks at 2 a.m.).
+            const QDateTime start = day.id().toTimeZone(zone);
+            QCOMPARE(start.time(), QTime(0, 0));
+            QCOMPARE(start.date(), ReferenceTime::toDateTime(day.link(0).createdAt).toTimeZone(zone).date());
             if (day.label() == QLatin1String("Today") || day.label() == QLatin1String("Yesterday"))
                 continue;
             const UDate instant = UDate(day.link(0).createdAt * 1000.0 + ReferenceTime::unixOffsetSeconds * 1000.0);

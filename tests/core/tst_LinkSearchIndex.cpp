@@ -62,6 +62,43 @@ private Q_SLOTS:
         }
         QVERIFY(matched > 100); // the queries do hit links
     }
+
+    // An index updated after changes scores like one built afresh, whatever the change.
+    void updatedIndexFollowsChanges()
+    {
+        QList<SavedLink> links;
+        for (int i = 0; i < 50; ++i) {
+            SavedLink link(QStringLiteral("https://site%1.example/page").arg(i),
+                           QStringLiteral("Garden notes %1").arg(i), "Safari", "Inbox", i);
+            link.tags = {QStringLiteral("tag%1").arg(i % 5)};
+            links.append(link);
+        }
+        const LinkSearchIndex original(links);
+
+        QList<SavedLink> changed = links;
+        changed.prepend(SavedLink("https://new.example", "Fresh kitchen ideas", "Arc", "Inbox", 99));
+        changed[3].title = "Kitchen renovation"; // assigned
+        changed[4].note.append("kitchen");       // changed in place
+        changed[5].tags.append("kitchen");       // list changed in place
+        changed[6].collection = "Kitchen";
+        changed.removeAt(10);
+        changed.move(20, 2);
+        SavedLink sameIdNewText = changed[30];
+        sameIdNewText.url = "https://kitchen.example/";
+        changed[30] = sameIdNewText;
+
+        const LinkSearchIndex updated = original.updated(changed);
+        const LinkSearchIndex fresh(changed);
+        QCOMPARE(updated.size(), changed.size());
+        for (const char* query : {"kitchen", "garden 12", "#tag3", "#kitchen", "", "inbox"}) {
+            QCOMPARE(updated.scores(query), fresh.scores(query));
+            QCOMPARE(updated.scores(query, false), fresh.scores(query, false));
+        }
+        QCOMPARE(updated.matching("kitchen").size(), 6);
+        // Updating from an empty index, and to an empty list, work too.
+        QCOMPARE(LinkSearchIndex().updated(changed).scores("garden"), fresh.scores("garden"));
+        QCOMPARE(original.updated({}).size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkSearchIndexTest)

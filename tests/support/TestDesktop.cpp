@@ -5,8 +5,7 @@
 #include <QSaveFile>
 
 TestDesktop::TestDesktop()
-    : m_previousDesktop(qgetenv("TUCKERY_DESKTOP"))
-    , m_previousLog(qgetenv("TUCKERY_DESKTOP_LOG"))
+    : m_previousDesktop(qgetenv("TUCKERY_DESKTOP")), m_previousLog(qgetenv("TUCKERY_DESKTOP_LOG"))
 {
     write(QJsonObject{{QStringLiteral("applications"), QJsonArray()},
                       {QStringLiteral("browsers"), QJsonObject()}});
@@ -58,6 +57,32 @@ QJsonObject TestDesktop::read() const
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+void TestDesktop::editBrowser(const QString& bundleID,
+                              const std::function<void(QJsonObject&)>& edit) const
+{
+    QJsonObject state = read();
+    QJsonObject browsers = state[QStringLiteral("browsers")].toObject();
+    QJsonObject browser = browsers[bundleID].toObject();
+    edit(browser);
+    browsers[bundleID] = browser;
+    state[QStringLiteral("browsers")] = browsers;
+    write(state);
+}
+
+void TestDesktop::editTabs(const QString& bundleID, int window,
+                           const std::function<void(QJsonArray&)>& edit) const
+{
+    editBrowser(bundleID, [&](QJsonObject& browser) {
+        QJsonArray windows = browser[QStringLiteral("windows")].toArray();
+        QJsonObject entry = windows[window].toObject();
+        QJsonArray tabs = entry[QStringLiteral("tabs")].toArray();
+        edit(tabs);
+        entry[QStringLiteral("tabs")] = tabs;
+        windows[window] = entry;
+        browser[QStringLiteral("windows")] = windows;
+    });
+}
+
 QList<QJsonObject> TestDesktop::calls() const
 {
     QList<QJsonObject> lines;
@@ -80,7 +105,8 @@ QJsonObject TestDesktop::application(const QString& bundleID, const QString& nam
 
 QJsonObject TestDesktop::browser(const QJsonArray& windows, bool allowed)
 {
-    return {{QStringLiteral("automation"), allowed ? QStringLiteral("allowed") : QStringLiteral("denied")},
+    return {{QStringLiteral("automation"),
+             allowed ? QStringLiteral("allowed") : QStringLiteral("denied")},
             {QStringLiteral("windows"), windows}};
 }
 
@@ -103,7 +129,7 @@ QJsonObject TestDesktop::tab(const QString& url, const QString& title, const QSt
 
 QString TestDesktop::page(const QString& title, const QString& head, const QString& body)
 {
-    return QStringLiteral("<!doctype html><html><head><title>") + title
-           + QStringLiteral("</title>") + head + QStringLiteral("</head><body>") + body
-           + QStringLiteral("</body></html>");
+    return QStringLiteral("<!doctype html><html><head><title>") + title +
+           QStringLiteral("</title>") + head + QStringLiteral("</head><body>") + body +
+           QStringLiteral("</body></html>");
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 // A simulated desktop written by a test: a private folder holding desktop.json and the script
 // host's call log. While it lives, TUCKERY_DESKTOP and TUCKERY_DESKTOP_LOG name its files, so
@@ -27,6 +28,11 @@ public:
     void write(const QJsonObject& desktop) const;
     // The desktop file as it is now (after the script host wrote back its changes).
     QJsonObject read() const;
+    // Changes one browser's entry of the desktop file in place.
+    void editBrowser(const QString& bundleID, const std::function<void(QJsonObject&)>& edit) const;
+    // Changes the tabs of one of the browser's windows (0-based, front to back) in place.
+    void editTabs(const QString& bundleID, int window,
+                  const std::function<void(QJsonArray&)>& edit) const;
     // One entry per program the script host ran.
     QList<QJsonObject> calls() const;
 

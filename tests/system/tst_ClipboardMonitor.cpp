@@ -4,16 +4,6 @@
 #include "system/ClipboardMonitor.h"
 
 namespace {
-// A stand-in for the clipboard-link rule: the trimmed text when it is one http(s) address.
-std::optional<QString> simpleLink(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.contains(QRegularExpression(QStringLiteral("\\s"))))
-        return std::nullopt;
-    if (!trimmed.startsWith(QStringLiteral("https://")) && !trimmed.startsWith(QStringLiteral("http://")))
-        return std::nullopt;
-    return trimmed;
-}
 const QString kText = QStringLiteral("text/plain");
 } // namespace
 
@@ -24,7 +14,7 @@ private Q_SLOTS:
     {
         MemoryPasteboard pasteboard;
         pasteboard.clearContentsAndSetString(QStringLiteral("https://before.example/"));
-        ClipboardMonitor monitor(simpleLink, &pasteboard);
+        ClipboardMonitor monitor(&pasteboard);
         QStringList offered;
         monitor.onLink = [&](const QString& url) { offered << url; };
         monitor.start();
@@ -37,8 +27,11 @@ private Q_SLOTS:
         monitor.check(); // the same content is examined once
         QCOMPARE(offered, QStringList({"https://before.example/"}));
 
-        pasteboard.clearContentsAndSetString(QStringLiteral("plain words here"));
-        monitor.check();
+        for (const char* ignored : {"plain words here", "https://with space.example/", "ftp://files.example/a",
+                                    "mailto:someone@example.com", "https://user@login.example/"}) {
+            pasteboard.clearContentsAndSetString(QString::fromUtf8(ignored));
+            monitor.check();
+        }
         pasteboard.clearContentsAndSetString(QStringLiteral("  https://spaced.example/page \n"));
         monitor.check();
         QCOMPARE(offered.last(), QStringLiteral("https://spaced.example/page"));
@@ -69,7 +62,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         QFETCH(bool, offered);
         MemoryPasteboard pasteboard;
-        ClipboardMonitor monitor(simpleLink, &pasteboard);
+        ClipboardMonitor monitor(&pasteboard);
         int links = 0;
         monitor.onLink = [&](const QString&) { ++links; };
         monitor.start();
@@ -82,7 +75,7 @@ private Q_SLOTS:
     void restartForgetsWhatWasCopiedMeanwhile()
     {
         MemoryPasteboard pasteboard;
-        ClipboardMonitor monitor(simpleLink, &pasteboard);
+        ClipboardMonitor monitor(&pasteboard);
         int links = 0;
         monitor.onLink = [&](const QString&) { ++links; };
         monitor.start();

@@ -1,3 +1,5 @@
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +13,20 @@ QHash<CaptureAction, CaptureShortcut> defaults()
         map.insert(action, CaptureActions::defaultShortcut(action));
     return map;
 }
+
+class KeyWatcher : public QObject {
+public:
+    explicit KeyWatcher(std::function<void(QKeyEvent*)> onKey) : m_onKey(std::move(onKey)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_onKey(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    std::function<void(QKeyEvent*)> m_onKey;
+};
 } // namespace
 
 // In-process delivery (the offscreen platform has no system-wide grabs).
@@ -100,6 +116,36 @@ private Q_SLOTS:
         QCOMPARE(hotKeys.deliver(HotKeyEvent{HotKeyID{theirs, 9}}), HotKeys::noErr);
         QCOMPARE(theirCalls, 1);
         hotKeys.removeHandler(ref);
+    }
+
+    void applicationKeysWithoutGrabs()
+    {
+        HotKeys hotKeys;
+        hotKeys.watchApplicationKeys();
+        GlobalShortcut shortcut(&hotKeys);
+        QList<CaptureAction> pressed;
+        shortcut.action = [&](CaptureAction action) { pressed << action; };
+        shortcut.registerShortcuts(defaults());
+
+        QLineEdit field;
+        int reachedField = 0;
+        KeyWatcher watcher([&](QKeyEvent* event) { reachedField += event->key() == Qt::Key_K; });
+        field.installEventFilter(&watcher);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier);
+        QTRY_COMPARE(pressed, QList<CaptureAction>({CaptureAction::quick, CaptureAction::selected}));
+        QCOMPARE(reachedField, 0); // the field never saw them
+
+        // Other keys are left alone, and so is everything once unregistered.
+        QTest::keyClick(&field, Qt::Key_K);
+        shortcut.unregister();
+        QTest::keyClick(&field, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(field.text(), QStringLiteral("k"));
+        QCOMPARE(reachedField, 2);
+        QCOMPARE(pressed.size(), 2);
     }
 
     void teardownReleasesKeysAndHandler()

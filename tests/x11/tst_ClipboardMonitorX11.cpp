@@ -12,14 +12,6 @@
 namespace {
 const char* kItemsVariable = "TUCKERY_TEST_CLIPBOARD_ITEMS";
 const char* kModeVariable = "TUCKERY_TEST_CLIPBOARD_MODE";
-
-std::optional<QString> simpleLink(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QStringLiteral("https://")) && !trimmed.contains(QLatin1Char(' ')))
-        return trimmed;
-    return std::nullopt;
-}
 } // namespace
 
 // The clipboard monitor on the real X11 clipboard, with the content offered by another
@@ -92,10 +84,32 @@ private Q_SLOTS:
         QTest::qWait(30000); // killed by the test long before
     }
 
+    void clearAndSetReachesOtherApplications()
+    {
+        Pasteboard& pasteboard = Pasteboard::general();
+        const qint64 before = pasteboard.changeCount();
+        const qint64 after = pasteboard.clearContentsAndSetString(QStringLiteral("Copied by us"));
+        QVERIFY(after > before);
+        QCOMPARE(pasteboard.string(), QStringLiteral("Copied by us"));
+        QVERIFY(pasteboard.types().contains(QStringLiteral("text/plain")));
+        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+
+        // Another application's copy moves the count on and replaces the content.
+        QVERIFY(offer({{QStringLiteral("text/plain"), "theirs"}}));
+        QTRY_VERIFY(pasteboard.changeCount() > after);
+        QCOMPARE(pasteboard.string(), QStringLiteral("theirs"));
+        // A selection made elsewhere does not.
+        const qint64 counted = pasteboard.changeCount();
+        QVERIFY(offer({{QStringLiteral("text/plain"), "selected"}}, QStringLiteral("selection")));
+        QTest::qWait(300);
+        QCOMPARE(pasteboard.changeCount(), counted);
+        QCOMPARE(pasteboard.string(), QStringLiteral("theirs"));
+    }
+
     void seesLinksCopiedInAnotherApplication()
     {
         QVERIFY(offer({{QStringLiteral("text/plain"), "https://already.example/"}}));
-        ClipboardMonitor monitor(simpleLink);
+        ClipboardMonitor monitor;
         QStringList offered;
         monitor.onLink = [&](const QString& url) { offered << url; };
         QTest::qWait(300);

@@ -65,6 +65,21 @@ private Q_SLOTS:
         QCOMPARE(pressed.last(), CaptureAction::search);
     }
 
+    void aHeldCombinationFiresOnce()
+    {
+        GlobalShortcut shortcut;
+        int presses = 0;
+        shortcut.action = [&](CaptureAction) { ++presses; };
+        QCOMPARE(shortcut.registerShortcuts({{CaptureAction::quick, CaptureActions::defaultShortcut(CaptureAction::quick)}}),
+                 QList<CaptureAction>());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+shift+k")});
+        QTest::qWait(1200); // longer than the auto-repeat delay
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl+shift+k")});
+        QTRY_COMPARE(presses, 1);
+        QTest::qWait(200);
+        QCOMPARE(presses, 1);
+    }
+
     void combinationHeldByAnotherClientFails()
     {
         // Another X client grabs ⇧⌘D (Ctrl+Shift+D) first.

@@ -1,0 +1,123 @@
+#include "ScriptHost.h"
+#include "TestDesktop.h"
+#include "WindowServer.h"
+#include "Workspace.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+// An editor in front, Safari running behind it.
+static QJsonObject editorInFrontOfSafari()
+{
+    return {{"frontmost", "com.example.editor"},
+            {"applications",
+             QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                        TestDesktop::application("com.example.editor", "Editor", 600)}}};
+}
+
+class TestDesktopWorkspace : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheApplicationsAndTheFrontmostOne()
+    {
+        TestDesktop desktop;
+        QJsonObject noID{{"bundleID", QJsonValue::Null}, {"pid", 5}};
+        QJsonObject gone = TestDesktop::application("com.example.gone", "Gone", 9);
+        gone["terminated"] = true;
+        desktop.write({{"frontmost", "com.apple.Safari"},
+                       {"applications",
+                        QJsonArray{TestDesktop::application("com.apple.Safari", "Safari", 501),
+                                   noID, gone}}});
+        DesktopWorkspace workspace; // from TUCKERY_DESKTOP
+        const QList<RunningApplication> applications = workspace.runningApplications();
+        QCOMPARE(applications.size(), 3);
+        QCOMPARE(applications[0], (RunningApplication{QStringLiteral("com.apple.Safari"), 501,
+                                                      QStringLiteral("Safari"), false}));
+        QCOMPARE(applications[1], (RunningApplication{std::nullopt, 5, std::nullopt, false}));
+        QVERIFY(applications[2].terminated);
+        QCOMPARE(workspace.frontmostApplication()->processID, 501);
+    }
+
+    void withoutADesktopNothingRuns()
+    {
+        qunsetenv("TUCKERY_DESKTOP");
+        DesktopWorkspace workspace;
+        QVERIFY(workspace.runningApplications().isEmpty());
+        QVERIFY(!workspace.frontmostApplication().has_value());
+        QVERIFY(!workspace.activateApplication("com.apple.Safari"));
+        DesktopWindowServer windowServer;
+        QCOMPARE(windowServer.onScreenWindows(),
+                 std::optional<QList<WindowInfo>>(QList<WindowInfo>()));
+    }
+
+    void announcesActivations()
+    {
+        TestDesktop desktop;
+        QJsonObject state = editorInFrontOfSafari();
+        desktop.write(state);
+        DesktopWorkspace workspace(desktop.path());
+        QSignalSpy activated(&workspace, &Workspace::applicationActivated);
+
+        workspace.refresh();
+        QCOMPARE(activated.size(), 0); // nothing changed
+
+        state["frontmost"] = "com.apple.Safari";
+        desktop.write(state);
+        workspace.refresh();
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.last().at(0).value<RunningApplication>().processID, 501);
+
+        QVERIFY(workspace.activateApplication("com.example.editor"));
+        QCOMPARE(activated.size(), 2);
+        QCOMPARE(desktop.read()["frontmost"].toString(), QStringLiteral("com.example.editor"));
+        QVERIFY(!workspace.activateApplication("com.example.missing"));
+        workspace.refresh();
+        QCOMPARE(activated.size(), 2);
+    }
+
+    void noticesANewFrontmostApplicationByItself()
+    {
+        TestDesktop desktop;
+        QJsonObject state = editorInFrontOfSafari();
+        desktop.write(state);
+        DesktopWorkspace workspace(desktop.path());
+        QSignalSpy activated(&workspace, &Workspace::applicationActivated);
+        state["frontmost"] = "com.apple.Safari";
+        desktop.write(state);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 5000);
+        QCOMPARE(activated.last().at(0).value<RunningApplication>().processID, 501);
+    }
+
+    void readsTheWindowList()
+    {
+        TestDesktop desktop;
+        desktop.write(
+            {{"windowServer",
+              QJsonArray{QJsonObject{{"layer", 0}, {"ownerPID", 502}}, QJsonObject{{"layer", 25}},
+                         QJsonObject{{"layer", "0"}, {"ownerPID", 1.5}}}}});
+        const auto windows = DesktopWindowServer(desktop.path()).onScreenWindows();
+        QVERIFY(windows.has_value());
+        QCOMPARE(*windows,
+                 (QList<WindowInfo>{{0, 502}, {25, std::nullopt}, {std::nullopt, std::nullopt}}));
+
+        desktop.write({{"windowServer", "broken"}});
+        QVERIFY(!DesktopWindowServer(desktop.path()).onScreenWindows().has_value());
+    }
+
+    void findsTheScriptHost()
+    {
+        qputenv("TUCKERY_SCRIPT_HOST", "/opt/elsewhere/osascript");
+        QCOMPARE(ScriptHost::standard().executable(), QStringLiteral("/opt/elsewhere/osascript"));
+        qunsetenv("TUCKERY_SCRIPT_HOST");
+        const QString expected =
+            QFileInfo::exists("/usr/bin/osascript")
+                ? QStringLiteral("/usr/bin/osascript")
+                : QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/osascript");
+        QCOMPARE(ScriptHost::standard().executable(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopWorkspace)
+#include "tst_DesktopWorkspace.moc"
