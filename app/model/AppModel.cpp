@@ -199,11 +199,16 @@ void AppModel::record(UsageEvent event, int count)
 
 // --- Settings ---------------------------------------------------------------------------------
 
+void AppModel::setStoredBool(bool& field, bool value, void (AppModel::*changed)(), const QString& key)
+{
+    field = value;
+    Q_EMIT(this->*changed)();
+    m_environment.defaults->setBool(key, value);
+}
+
 void AppModel::setClipboardEnabled(bool enabled)
 {
-    m_clipboardEnabled = enabled;
-    Q_EMIT clipboardEnabledChanged();
-    m_environment.defaults->setBool(kClipboardEnabled, enabled);
+    setStoredBool(m_clipboardEnabled, enabled, &AppModel::clipboardEnabledChanged, kClipboardEnabled);
     if (enabled) {
         m_clipboard->start();
     } else {
@@ -215,31 +220,24 @@ void AppModel::setClipboardEnabled(bool enabled)
 
 void AppModel::setAnalyticsEnabled(bool enabled)
 {
-    m_analyticsEnabled = enabled;
-    Q_EMIT analyticsEnabledChanged();
-    m_environment.defaults->setBool(kAnalyticsEnabled, enabled);
+    setStoredBool(m_analyticsEnabled, enabled, &AppModel::analyticsEnabledChanged, kAnalyticsEnabled);
     m_analytics->configure(enabled);
 }
 
 void AppModel::setAutoTaggingEnabled(bool enabled)
 {
-    m_autoTaggingEnabled = enabled;
-    Q_EMIT autoTaggingEnabledChanged();
-    m_environment.defaults->setBool(kAutoTaggingEnabled, enabled);
+    setStoredBool(m_autoTaggingEnabled, enabled, &AppModel::autoTaggingEnabledChanged, kAutoTaggingEnabled);
 }
 
 void AppModel::setCloseAfterQuickSave(bool enabled)
 {
-    m_closeAfterQuickSave = enabled;
-    Q_EMIT closeAfterQuickSaveChanged();
-    m_environment.defaults->setBool(kCloseAfterQuickSave, enabled);
+    setStoredBool(m_closeAfterQuickSave, enabled, &AppModel::closeAfterQuickSaveChanged,
+                  kCloseAfterQuickSave);
 }
 
 void AppModel::setTabCleanupEnabled(bool enabled)
 {
-    m_tabCleanupEnabled = enabled;
-    Q_EMIT tabCleanupEnabledChanged();
-    m_environment.defaults->setBool(kTabCleanupEnabled, enabled);
+    setStoredBool(m_tabCleanupEnabled, enabled, &AppModel::tabCleanupEnabledChanged, kTabCleanupEnabled);
 }
 
 void AppModel::setTabCleanupApproval(TabCleanupApproval approval)

@@ -317,9 +317,14 @@ private:
     void setShortcutErrors(const QHash<CaptureAction, QString>& errors);
 
     // Tab tools.
+    void closeTabs(const QList<BrowserTabSnapshot>& tabs, const QString& title);
+    void reportNothingToClose(const TabCleanupReadResult& read, const QString& title,
+                              const QString& tidyMessage);
     void notifyCleanupResult(const TabCleanupCloseResult& result, const QString& title);
     void setIsCleaningTabs(bool cleaning);
 
+    // Sets a Boolean setting: the value, its change signal, then the stored value.
+    void setStoredBool(bool& field, bool value, void (AppModel::*changed)(), const QString& key);
     void record(UsageEvent event, int count = 1);
     double now() const;
 

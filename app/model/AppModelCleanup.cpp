@@ -11,15 +11,6 @@ CaptureNotice notice(const QString& title, const QString& message, bool isError)
     return CaptureNotice(title, message, isError, false, std::nullopt);
 }
 
-CaptureNotice inspectionFailed(const QStringList& failedBrowsers)
-{
-    return notice(QStringLiteral("Couldn’t inspect every browser"),
-                  QStringLiteral("Check Automation access for ") + failedBrowsers.join(QStringLiteral(", "))
-                      + QStringLiteral(", then try again."),
-                  true);
-}
-
-const QString kOpenBrowser = QStringLiteral("Open a supported browser, then try again.");
 } // namespace
 
 void AppModel::closeDuplicateTabs()
@@ -34,22 +25,12 @@ void AppModel::closeDuplicateTabs()
         const QList<BrowserTabSnapshot> candidates =
             TabCleanupPlanner::duplicateAndEmptyCandidates(read.tabs);
         if (!candidates.isEmpty()) {
-            self->m_tabCleanupService->close(candidates, self, [self](const TabCleanupCloseResult& closed) {
-                if (!self)
-                    return;
-                self->setIsCleaningTabs(false);
-                self->notifyCleanupResult(closed, QStringLiteral("Duplicate tabs cleaned up"));
-            });
+            self->closeTabs(candidates, QStringLiteral("Duplicate tabs cleaned up"));
             return;
         }
         self->setIsCleaningTabs(false);
-        if (!read.failedBrowsers.isEmpty())
-            self->notify(inspectionFailed(read.failedBrowsers));
-        else if (read.hasRunningBrowser)
-            self->notify(notice(QStringLiteral("Tabs already tidy"),
-                                QStringLiteral("No duplicate or empty tabs found."), false));
-        else
-            self->notify(notice(QStringLiteral("Tabs already tidy"), kOpenBrowser, true));
+        self->reportNothingToClose(read, QStringLiteral("Tabs already tidy"),
+                                   QStringLiteral("No duplicate or empty tabs found."));
     });
 }
 
@@ -80,12 +61,7 @@ void AppModel::runTabCleanup()
         self->setIsCleaningTabs(false);
         if (!candidates.isEmpty() && self->m_tabCleanupApproval == TabCleanupApproval::immediate) {
             self->setIsCleaningTabs(true);
-            self->m_tabCleanupService->close(candidates, self, [self](const TabCleanupCloseResult& closed) {
-                if (!self)
-                    return;
-                self->setIsCleaningTabs(false);
-                self->notifyCleanupResult(closed, QStringLiteral("Tabs cleaned up"));
-            });
+            self->closeTabs(candidates, QStringLiteral("Tabs cleaned up"));
             return;
         }
         if (!candidates.isEmpty()) {
@@ -94,13 +70,8 @@ void AppModel::runTabCleanup()
                 self->showLibrary();
             return;
         }
-        if (!read.failedBrowsers.isEmpty())
-            self->notify(inspectionFailed(read.failedBrowsers));
-        else if (read.hasRunningBrowser)
-            self->notify(notice(QStringLiteral("Nothing to clean up"),
-                                QStringLiteral("No open tabs match your cleanup websites."), false));
-        else
-            self->notify(notice(QStringLiteral("Nothing to clean up"), kOpenBrowser, true));
+        self->reportNothingToClose(read, QStringLiteral("Nothing to clean up"),
+                                   QStringLiteral("No open tabs match your cleanup websites."));
     });
 }
 
@@ -126,13 +97,33 @@ void AppModel::confirmCleanupReview()
         return;
     setCleanupReview(std::nullopt);
     setIsCleaningTabs(true);
+    closeTabs(taken, QStringLiteral("Tabs cleaned up"));
+}
+
+void AppModel::closeTabs(const QList<BrowserTabSnapshot>& tabs, const QString& title)
+{
     QPointer<AppModel> self(this);
-    m_tabCleanupService->close(taken, this, [self](const TabCleanupCloseResult& closed) {
+    m_tabCleanupService->close(tabs, this, [self, title](const TabCleanupCloseResult& closed) {
         if (!self)
             return;
         self->setIsCleaningTabs(false);
-        self->notifyCleanupResult(closed, QStringLiteral("Tabs cleaned up"));
+        self->notifyCleanupResult(closed, title);
     });
+}
+
+void AppModel::reportNothingToClose(const TabCleanupReadResult& read, const QString& title,
+                                    const QString& tidyMessage)
+{
+    if (!read.failedBrowsers.isEmpty())
+        notify(notice(QStringLiteral("Couldn’t inspect every browser"),
+                      QStringLiteral("Check Automation access for ")
+                          + read.failedBrowsers.join(QStringLiteral(", "))
+                          + QStringLiteral(", then try again."),
+                      true));
+    else if (read.hasRunningBrowser)
+        notify(notice(title, tidyMessage, false));
+    else
+        notify(notice(title, QStringLiteral("Open a supported browser, then try again."), true));
 }
 
 void AppModel::notifyCleanupResult(const TabCleanupCloseResult& result, const QString& title)
