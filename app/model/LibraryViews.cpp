@@ -6,11 +6,17 @@
 #include "NameOrder.h"
 #include "TextRules.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
+// From this size on, a typed query is scored on several threads.
+constexpr qsizetype kParallelScoringSize = 20000;
+
 const QString kAllLinks = QStringLiteral("All links");
 const QString kFavorites = QStringLiteral("Favorites");
 const QString kArchive = QStringLiteral("Archive");
@@ -200,11 +206,10 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
         search = m_search.get();
     }
 
-    QList<qsizetype> positions;
-    if (!tagUnknown) {
-        for (qsizetype i = 0; i < links().size(); ++i) {
-            const SavedLink& link = links().at(i);
-            if (!everywhere && !isInScope(link, state.filter))
+    const QList<SavedLink>& all = links();
+    const auto scan = [&](qsizetype begin, qsizetype end, QList<qsizetype>& kept) {
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!everywhere && !isInScope(all.at(i), state.filter))
                 continue;
             if (domain && f.foldedDomains.at(i) != *domain)
                 continue;
@@ -214,8 +219,27 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
                 continue;
             if (search && !search->score(i, query))
                 continue;
-            positions.append(i);
+            kept.append(i);
         }
+    };
+    QList<qsizetype> positions;
+    if (tagUnknown) {
+        // No link carries the tag.
+    } else if (!search || all.size() < kParallelScoringSize) {
+        scan(0, all.size(), positions);
+    } else {
+        // Scoring every link for each keystroke is the costly part of a large library: the
+        // links are scored in slices on the worker threads, and the slices joined in order.
+        const int slices = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        const qsizetype step = (all.size() + slices - 1) / slices;
+        QList<QList<qsizetype>> kept(slices);
+        QList<int> order(slices);
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(order, [&](int slice) {
+            scan(slice * step, std::min(all.size(), (slice + 1) * step), kept[slice]);
+        });
+        for (const QList<qsizetype>& slice : std::as_const(kept))
+            positions.append(slice);
     }
     m_lastPositions.emplace(state, positions);
     return positions;

@@ -50,6 +50,7 @@ void ModelStartup::storedSettingsAreHonoured()
     fixture.defaults->setData(QStringLiteral("tabCleanupDomains"), QByteArray("[\"news.example\", 3]"));
     AppModel& model = fixture.start();
     QCOMPARE(model.clipboardEnabled(), true);
+    QVERIFY(model.clipboard().isRunning()); // started with the model, before any window
     QCOMPARE(model.analyticsEnabled(), false);
     QCOMPARE(model.autoTaggingEnabled(), true);
     QCOMPARE(model.closeAfterQuickSave(), true);
@@ -89,8 +90,10 @@ void ModelStartup::settingsAreStoredWhenSet()
     model.dismissClipboardNotice = [&] { ++dismissed; };
     model.setClipboardEnabled(true);
     QCOMPARE(dismissed, 0);
+    QVERIFY(model.clipboard().isRunning());
     model.setClipboardEnabled(false);
     QCOMPARE(dismissed, 1);
+    QVERIFY(!model.clipboard().isRunning());
     QCOMPARE(fixture.defaults->boolValue(QStringLiteral("clipboardEnabled")), std::optional(false));
 }
 

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void domainOptionsAndAllTags();
     void scopeTitleClearAndSelectTag();
     void viewsFollowLibraryChanges();
+    void largeLibraryGivesTheSameAnswer();
 
 private:
     ModelFixture m_fixture;
@@ -266,6 +267,35 @@ void ModelViews::viewsFollowLibraryChanges()
     QVERIFY(!model.allTags().contains(QStringLiteral("Zeta")));
     QCOMPARE(model.visibleLinks().size(), before);
     QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+}
+
+void ModelViews::largeLibraryGivesTheSameAnswer()
+{
+    // Large enough to be scored in slices on several threads.
+    const QStringList words{"garden", "river", "design", "café", "Travel", "kitchen", "notes"};
+    QList<SavedLink> links;
+    for (int i = 0; i < 24000; ++i) {
+        SavedLink link = ModelFixture::link(
+            QStringLiteral("https://site%1.example/page/%2").arg(i % 97).arg(i),
+            words[i % words.size()] + QStringLiteral(" ") + words[(i / 7) % words.size()]
+                + QStringLiteral(" %1").arg(i),
+            {words[(i / 3) % words.size()]});
+        link.isArchived = i % 11 == 0;
+        link.isFavorite = i % 5 == 0;
+        links.append(link);
+    }
+    Library library;
+    library.setLinks(links);
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    for (const QString& query : {QStringLiteral("cafe"), QStringLiteral("riv desi"), QStringLiteral("1234"),
+                                 QStringLiteral("#travel"), QStringLiteral("zzz")}) {
+        model.setQuery(query);
+        model.setSearchEverywhere(query != u"1234");
+        model.setFilter(QStringLiteral("Favorites"));
+        QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+    }
 }
 
 QTEST_MAIN(ModelViews)
