@@ -1,0 +1,51 @@
+#include "AppEnvironment.h"
+
+#include "ReferenceTime.h"
+#include "HotKeys.h"
+#include "Pasteboard.h"
+#include "UserDefaults.h"
+#include "WindowServer.h"
+#include "Workspace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+QString AppEnvironment::standardLibraryPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        return {};
+    return QDir::cleanPath(base + QStringLiteral("/Tuckery/library.json"));
+}
+
+AppEnvironment AppEnvironment::standard()
+{
+    AppEnvironment environment;
+    environment.defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath());
+    environment.workspace = std::make_shared<DesktopWorkspace>();
+    environment.windowServer = std::make_shared<DesktopWindowServer>();
+    // The process-wide clipboard and hot keys belong to the application, not to the model.
+    environment.pasteboard = std::shared_ptr<Pasteboard>(&Pasteboard::general(), [](Pasteboard*) {});
+    environment.hotKeys = std::shared_ptr<HotKeys>(&HotKeys::application(), [](HotKeys*) {});
+    environment.bundle = BundleInfo::main();
+    environment.libraryPath = standardLibraryPath();
+    environment.now = [] { return ReferenceTime::fromDateTime(QDateTime::currentDateTimeUtc()); };
+    environment.chooseExportFile = []() -> std::optional<QString> {
+        const QString path = QFileDialog::getSaveFileName(
+            nullptr, QString(), QDir::home().filePath(QStringLiteral("Tuckery-backup.json")),
+            QStringLiteral("JSON (*.json)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    environment.chooseImportFile = []() -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QDir::homePath(),
+                                                          QStringLiteral("JSON (*.json)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    return environment;
+}

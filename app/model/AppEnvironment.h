@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BundleInfo.h"
+#include "ScriptHost.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HotKeys;
+class Pasteboard;
+class UserDefaults;
+class WindowServer;
+class Workspace;
+
+// Everything the app model takes from the machine it runs on: the settings store, the platform
+// services, where the library file lives, the clock and the file choices of the backup
+// commands. The application builds the standard one; tests build one on a temporary folder.
+struct AppEnvironment {
+    // The settings (the standard domain of the user defaults).
+    std::shared_ptr<UserDefaults> defaults;
+
+    // The platform services. Shared so that a test can keep its stand-ins while the model
+    // uses them.
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<WindowServer> windowServer;
+    std::shared_ptr<Pasteboard> pasteboard;
+    std::shared_ptr<HotKeys> hotKeys;
+
+    // This copy of the application, and the program that runs the browser automation.
+    BundleInfo bundle;
+    ScriptHost scriptHost = ScriptHost::standard();
+    // The usage service the counts go to; empty for the maker's own.
+    QUrl usageServiceURL;
+    // Time limits of the browser scripts in milliseconds; 0 keeps the services' own limits.
+    int captureTimeLimitMs = 0;
+    int scriptTimeLimitMs = 0;
+
+    // The library file, or empty when the system reports no folder for application data (the
+    // model then starts read-only with an error).
+    QString libraryPath;
+
+    // Seconds since 2001-01-01 00:00:00 UTC, for the creation date of new links.
+    std::function<double()> now;
+
+    // How long notices stay, as a share of their own duration (tests shorten it).
+    double noticeDurationScale = 1.0;
+
+    // The backup file chosen in a save panel (JSON only, proposing "Tuckery-backup.json") or an
+    // open panel (one JSON file); nothing when the user cancels.
+    std::function<std::optional<QString>()> chooseExportFile;
+    std::function<std::optional<QString>()> chooseImportFile;
+
+    // The library file of the running application: Tuckery/library.json under the user's data
+    // folder, or empty when there is no such folder or it is not an absolute path.
+    static QString standardLibraryPath();
+
+    // The environment of the running application.
+    static AppEnvironment standard();
+};

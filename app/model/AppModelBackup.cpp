@@ -1,0 +1,77 @@
+// Backup export and import, and showing the library file.
+#include "AppModel.h"
+
+#include "Workspace.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+// The fixed scopes of the library list, never taken over from a backup's collections.
+const QStringList kReservedScopes{QStringLiteral("All links"), QStringLiteral("Favorites"),
+                                  QStringLiteral("Archive")};
+const QString kRefusal = QStringLiteral("Your library couldn’t be opened. Restore a valid backup "
+                                        "and restart Tuckery. Your original file is unchanged.");
+} // namespace
+
+void AppModel::exportLibrary()
+{
+    // While the library failed to load the model holds only the empty default library; writing
+    // it would replace the chosen backup (perhaps the user's good copy) with nothing.
+    if (m_loadFailed) {
+        setError(kRefusal);
+        return;
+    }
+    if (!m_environment.chooseExportFile)
+        return;
+    const std::optional<QString> path = m_environment.chooseExportFile();
+    if (!path || path->isEmpty())
+        return;
+    const Status<LibraryFileError> written = LibraryFile(*path).save(m_library);
+    if (!written.ok()) {
+        setError(QStringLiteral("Export failed: ") + written.error().message);
+        return;
+    }
+    notify(CaptureNotice(QStringLiteral("Tuckery"), QStringLiteral("Library exported"), false, false,
+                         std::nullopt));
+}
+
+void AppModel::importLibrary()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_environment.chooseImportFile)
+            return;
+        const std::optional<QString> path = m_environment.chooseImportFile();
+        if (!path || path->isEmpty())
+            return;
+        const Result<Library, LibraryFileError> backup = LibraryFile(*path).load();
+        if (!backup.ok()) {
+            setError(QStringLiteral("This backup couldn’t be imported. ") + backup.error().message);
+            return;
+        }
+        QList<SavedLink> batch = backup.value().links();
+        for (SavedLink& link : batch)
+            link.id = QUuid::createUuid();
+
+        Library changed = m_library;
+        const int added = changed.insert(batch);
+        for (const QString& name : backup.value().collections) {
+            if (!changed.collections.contains(name) && !kReservedScopes.contains(name))
+                changed.collections.append(name);
+        }
+        if (!commit(changed, false, QStringLiteral("Import Links"), false, true))
+            return;
+        record(UsageEvent::linksSaved, added);
+        notify(CaptureNotice(QStringLiteral("Tuckery"),
+                             QStringLiteral("Imported ") + QString::number(added)
+                                 + QStringLiteral(" links"),
+                             false, false, std::nullopt));
+    });
+}
+
+void AppModel::revealLibrary()
+{
+    if (m_file.path().isEmpty() || !m_environment.workspace)
+        return;
+    m_environment.workspace->revealFile(m_file.path());
+}

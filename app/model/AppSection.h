@@ -1,0 +1,4 @@
+#pragma once
+
+// The screen that the library window shows.
+enum class AppSection { library, tags, settings };

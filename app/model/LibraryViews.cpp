@@ -1,0 +1,390 @@
+#include "LibraryViews.h"
+
+#include "WorkerDisposal.h"
+
+#include "LinkSearch.h"
+#include "NameOrder.h"
+#include "TextRules.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+// From this size on, a typed query is scored on several threads.
+constexpr qsizetype kParallelScoringSize = 20000;
+
+const QString kAllLinks = QStringLiteral("All links");
+const QString kFavorites = QStringLiteral("Favorites");
+const QString kArchive = QStringLiteral("Archive");
+} // namespace
+
+bool LibraryListState::isSearchingEverywhere() const
+{
+    return searchEverywhere && !TextRules::isBlank(query);
+}
+
+// Per-link facts that the refinements compare, folded once.
+struct LibraryViews::Facts {
+    QList<QString> foldedDomains;
+    QList<QList<int>> tagKeys;  // per link: the key of each normalised tag, in tag order
+    QList<QList<int>> tagForms; // per link: the written form of each normalised tag
+    QList<bool> hasNote;
+    QStringList keys;  // folded tag keys, by key number
+    QStringList forms; // written tag forms, by form number
+    QHash<QString, int> keyOfFolded;
+};
+
+LibraryViews::LibraryViews() = default;
+LibraryViews::~LibraryViews() = default;
+
+void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
+{
+    // What was derived from the previous library is large for a large library.
+    struct Discarded {
+        std::unique_ptr<Facts> facts;
+        std::unique_ptr<LinkSearchIndex> search;
+        std::shared_ptr<const LinkAutoTagging::Index> autoTagging;
+        QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
+        std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
+        std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastPositions;
+        QHash<QString, QList<SavedLink>> scopeLinks;
+        std::optional<QSet<QUuid>> activeIDs;
+        std::optional<QSet<QUuid>> archivedIDs;
+        std::optional<QHash<QString, QUuid>> firstOfIdentity;
+    };
+    auto discarded = std::make_unique<Discarded>();
+    discarded->facts = std::move(m_facts);
+    discarded->search = std::move(m_search);
+    discarded->autoTagging = std::exchange(m_autoTagging, nullptr);
+    discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
+    discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
+    discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
+    discarded->scopeLinks = std::exchange(m_scopeLinks, {});
+    discarded->activeIDs = std::exchange(m_activeIDs, std::nullopt);
+    discarded->archivedIDs = std::exchange(m_archivedIDs, std::nullopt);
+
+    const QList<SavedLink>& links = library.links();
+    if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_sourceSize) {
+        // The first link of every stored key is unchanged; the new links bring only keys that
+        // were not stored.
+        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i)
+            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+    } else {
+        discarded->firstOfIdentity = std::exchange(m_firstOfIdentity, std::nullopt);
+    }
+    m_source = &links;
+    m_sourceSize = links.size();
+    disposeOnWorker(std::move(discarded));
+
+    m_allTags.reset();
+    m_allTagsFolded.clear();
+    m_domains.reset();
+    m_scopeSummaries.clear();
+}
+
+void LibraryViews::prepare(bool autoTagging)
+{
+    facts();
+    if (!m_search)
+        m_search = std::make_unique<LinkSearchIndex>(links());
+    allTagSummaries();
+    domainOptions();
+    activeIDs();
+    firstWithIdentity(QString());
+    if (autoTagging)
+        this->autoTagging();
+}
+
+bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
+{
+    if (filter == kAllLinks)
+        return !link.isArchived;
+    if (filter == kFavorites)
+        return link.isFavorite && !link.isArchived;
+    if (filter == kArchive)
+        return link.isArchived;
+    return link.collection == filter && !link.isArchived;
+}
+
+const LibraryViews::Facts& LibraryViews::facts()
+{
+    if (m_facts)
+        return *m_facts;
+    auto facts = std::make_unique<Facts>();
+    const qsizetype count = links().size();
+    facts->foldedDomains.reserve(count);
+    facts->tagKeys.reserve(count);
+    facts->tagForms.reserve(count);
+    facts->hasNote.reserve(count);
+    QHash<QString, QString> foldedOfDomain;
+    QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
+    for (const SavedLink& link : links()) {
+        const QString domain = link.domain();
+        auto folded = foldedOfDomain.constFind(domain);
+        if (folded == foldedOfDomain.cend())
+            folded = foldedOfDomain.insert(domain, LinkSearch::folded(domain));
+        facts->foldedDomains.append(folded.value());
+
+        QList<int> keys;
+        QList<int> forms;
+        for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
+            auto known = keyAndFormOfTag.constFind(tag);
+            if (known == keyAndFormOfTag.cend()) {
+                const QString key = LinkSearch::folded(tag);
+                auto keyNumber = facts->keyOfFolded.constFind(key);
+                if (keyNumber == facts->keyOfFolded.cend()) {
+                    keyNumber = facts->keyOfFolded.insert(key, int(facts->keys.size()));
+                    facts->keys.append(key);
+                }
+                const int form = int(facts->forms.size());
+                facts->forms.append(tag);
+                known = keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
+            }
+            keys.append(known->first);
+            forms.append(known->second);
+        }
+        facts->tagKeys.append(std::move(keys));
+        facts->tagForms.append(std::move(forms));
+        facts->hasNote.append(!TextRules::isBlank(link.note));
+    }
+    m_facts = std::move(facts);
+    return *m_facts;
+}
+
+QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
+{
+    if (m_lastVisible && m_lastVisible->first == state)
+        return m_lastVisible->second;
+    const bool unrefined = TextRules::isBlank(state.query) && !state.selectedDomain
+                           && !state.selectedTag && !state.notesOnly;
+    auto cached = unrefined ? m_scopeLinks.constFind(state.filter) : m_scopeLinks.cend();
+    if (cached != m_scopeLinks.cend()) {
+        m_lastVisible.emplace(state, cached.value());
+        return cached.value();
+    }
+    QList<SavedLink> visible;
+    const QList<qsizetype> positions = visiblePositions(state);
+    visible.reserve(positions.size());
+    for (qsizetype position : positions)
+        visible.append(links().at(position));
+    // The whole scope, as the list shows it most of the time, is kept per scope.
+    if (unrefined)
+        m_scopeLinks.insert(state.filter, visible);
+    m_lastVisible.emplace(state, visible);
+    return visible;
+}
+
+QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
+{
+    if (m_lastPositions && m_lastPositions->first == state)
+        return m_lastPositions->second;
+    const Facts& f = facts();
+    const bool everywhere = state.isSearchingEverywhere();
+    const std::optional<QString> domain =
+        state.selectedDomain ? std::optional(LinkSearch::folded(*state.selectedDomain)) : std::nullopt;
+    // A tag refinement keeps links carrying a tag whose folded form equals the folded tag: that
+    // is the key of the tag, when any link carries it at all.
+    std::optional<int> tagKey;
+    bool tagUnknown = false;
+    if (state.selectedTag) {
+        const auto key = f.keyOfFolded.constFind(LinkSearch::folded(*state.selectedTag));
+        if (key == f.keyOfFolded.cend())
+            tagUnknown = true;
+        else
+            tagKey = key.value();
+    }
+
+    const LinkSearch::PreparedQuery query(state.query);
+    const LinkSearchIndex* search = nullptr;
+    if (!query.isBlank()) {
+        if (!m_search)
+            m_search = std::make_unique<LinkSearchIndex>(links());
+        search = m_search.get();
+    }
+
+    const QList<SavedLink>& all = links();
+    const auto scan = [&](qsizetype begin, qsizetype end, QList<qsizetype>& kept) {
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!everywhere && !isInScope(all.at(i), state.filter))
+                continue;
+            if (domain && f.foldedDomains.at(i) != *domain)
+                continue;
+            if (state.notesOnly && !f.hasNote.at(i))
+                continue;
+            if (tagKey && !f.tagKeys.at(i).contains(*tagKey))
+                continue;
+            if (search && !search->score(i, query))
+                continue;
+            kept.append(i);
+        }
+    };
+    QList<qsizetype> positions;
+    if (tagUnknown) {
+        // No link carries the tag.
+    } else if (!search || all.size() < kParallelScoringSize) {
+        scan(0, all.size(), positions);
+    } else {
+        // Scoring every link for each keystroke is the costly part of a large library: the
+        // links are scored in slices on the worker threads, and the slices joined in order.
+        const int slices = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        const qsizetype step = (all.size() + slices - 1) / slices;
+        QList<QList<qsizetype>> kept(slices);
+        QList<int> order(slices);
+        std::iota(order.begin(), order.end(), 0);
+        QtConcurrent::blockingMap(order, [&](int slice) {
+            scan(slice * step, std::min(all.size(), (slice + 1) * step), kept[slice]);
+        });
+        for (const QList<qsizetype>& slice : std::as_const(kept))
+            positions.append(slice);
+    }
+    m_lastPositions.emplace(state, positions);
+    return positions;
+}
+
+QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& includes)
+{
+    const Facts& f = facts();
+    // The rows in the order their keys are first met, named by the first form met.
+    QList<int> rowOfKey(f.keys.size(), -1);
+    QList<TagSummary> rows;
+    for (qsizetype i = 0; i < links().size(); ++i) {
+        if (!includes(i))
+            continue;
+        const QList<int>& keys = f.tagKeys.at(i);
+        for (qsizetype t = 0; t < keys.size(); ++t) {
+            int& row = rowOfKey[keys.at(t)];
+            if (row < 0) {
+                row = int(rows.size());
+                rows.append(TagSummary{f.forms.at(f.tagForms.at(i).at(t)), 0});
+            }
+            ++rows[row].count;
+        }
+    }
+    return TagSummary::sorted(std::move(rows), TagSummarySortOrder::alphabetical);
+}
+
+QList<TagSummary> LibraryViews::tagSummaries(const LibraryListState& state)
+{
+    if (state.isSearchingEverywhere())
+        return allTagSummaries();
+    const QString scopeKey = state.filter;
+    const auto cached = m_scopeSummaries.constFind(scopeKey);
+    if (cached != m_scopeSummaries.cend())
+        return cached.value();
+    const QString filter = state.filter;
+    QList<TagSummary> rows =
+        summarize([&](qsizetype i) { return isInScope(links().at(i), filter); });
+    m_scopeSummaries.insert(scopeKey, rows);
+    return rows;
+}
+
+const QList<TagSummary>& LibraryViews::allTagSummaries()
+{
+    if (!m_allTags) {
+        m_allTags = summarize([](qsizetype) { return true; });
+        m_allTagsFolded.clear();
+        for (const TagSummary& row : std::as_const(*m_allTags))
+            m_allTagsFolded.append(LinkSearch::folded(row.name));
+    }
+    return *m_allTags;
+}
+
+QList<TagSummary> LibraryViews::tagsContaining(const QString& foldedNeedle, int limit)
+{
+    const QList<TagSummary>& rows = allTagSummaries();
+    QList<TagSummary> kept;
+    for (qsizetype i = 0; i < rows.size() && kept.size() < limit; ++i) {
+        if (m_allTagsFolded.at(i).contains(foldedNeedle))
+            kept.append(rows.at(i));
+    }
+    return kept;
+}
+
+const QStringList& LibraryViews::domainOptions()
+{
+    if (!m_domains) {
+        QSet<QString> seen;
+        QStringList domains;
+        for (const SavedLink& link : links()) {
+            QString domain = link.domain();
+            if (domain.isEmpty() || seen.contains(domain))
+                continue;
+            seen.insert(domain);
+            domains.append(std::move(domain));
+        }
+        std::stable_sort(domains.begin(), domains.end(), NameOrder::lessThan);
+        m_domains = std::move(domains);
+    }
+    return *m_domains;
+}
+
+const QSet<QUuid>& LibraryViews::activeIDs()
+{
+    if (!m_activeIDs) {
+        QSet<QUuid> active;
+        QSet<QUuid> archived;
+        for (const SavedLink& link : links())
+            (link.isArchived ? archived : active).insert(link.id);
+        m_activeIDs = std::move(active);
+        m_archivedIDs = std::move(archived);
+    }
+    return *m_activeIDs;
+}
+
+const QSet<QUuid>& LibraryViews::archivedIDs()
+{
+    activeIDs();
+    return *m_archivedIDs;
+}
+
+std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
+{
+    if (!m_firstOfIdentity) {
+        QHash<QString, QUuid> first;
+        first.reserve(links().size());
+        for (const SavedLink& link : links())
+            {
+                const QString key = Library::identity(link.url);
+                if (!first.contains(key))
+                    first.insert(key, link.id);
+            }
+        m_firstOfIdentity = std::move(first);
+    }
+    const auto found = m_firstOfIdentity->constFind(key);
+    if (found == m_firstOfIdentity->cend())
+        return std::nullopt;
+    for (qsizetype i = 0; i < links().size(); ++i) {
+        if (links().at(i).id == found.value())
+            return i;
+    }
+    return std::nullopt;
+}
+
+void LibraryViews::prepareAutoTagging()
+{
+    if (m_autoTagging || m_autoTaggingBuild.isValid())
+        return;
+    // The worker lets go of its share of the list before it answers, so the library's next
+    // change does not find its list shared.
+    m_autoTaggingBuild = QtConcurrent::run([links = links()]() mutable {
+        auto index = std::make_shared<const LinkAutoTagging::Index>(links);
+        links = QList<SavedLink>();
+        return index;
+    });
+}
+
+const LinkAutoTagging::Index& LibraryViews::autoTagging()
+{
+    if (!m_autoTagging) {
+        if (m_autoTaggingBuild.isValid())
+            m_autoTagging = m_autoTaggingBuild.result();
+        else
+            m_autoTagging = std::make_shared<const LinkAutoTagging::Index>(links());
+        m_autoTaggingBuild = {};
+    }
+    return *m_autoTagging;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Library.h"
+#include "LinkAutoTagging.h"
+#include "LinkSearchIndex.h"
+#include "SavedLink.h"
+#include "TagSummary.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+// The list state of the library window: scope, refinements and the typed query.
+struct LibraryListState {
+    QString filter;
+    QString query;
+    bool searchEverywhere = true;
+    std::optional<QString> selectedTag;
+    std::optional<QString> selectedDomain;
+    bool notesOnly = false;
+
+    // True when the query, trimmed, is not empty while searching everywhere: the scope is
+    // ignored.
+    bool isSearchingEverywhere() const;
+
+    bool operator==(const LibraryListState&) const = default;
+};
+
+// What the library list, its menus, the tag editors and the tag suggestions derive from one
+// library. Each piece is computed on its first use after the library changed and then kept, so
+// a keystroke or a filter change only walks prepared per-link facts.
+class LibraryViews {
+public:
+    LibraryViews();
+    ~LibraryViews();
+
+    // Forgets everything derived from the previous library, and follows this one from now on
+    // (the library must outlive the views or be reset again). `keepsStoredAddresses` tells that
+    // the stored links kept their ids, addresses and order and new links, if any, went to the
+    // front, so the duplicate keys of the stored links can be kept.
+    void reset(const Library& library, bool keepsStoredAddresses = false);
+
+    // Computes now what is otherwise computed on first use (the tag suggestions only when
+    // `autoTagging` is set).
+    void prepare(bool autoTagging);
+
+    // The links the list shows for the state, in library order.
+    QList<SavedLink> visibleLinks(const LibraryListState& state);
+    // The same links as positions in the library's list, which costs no copy of a link.
+    QList<qsizetype> visiblePositions(const LibraryListState& state);
+
+    // The tags of the links in the current scope (every link while searching everywhere).
+    QList<TagSummary> tagSummaries(const LibraryListState& state);
+
+    // Every tag of the library with its count, by name.
+    const QList<TagSummary>& allTagSummaries();
+
+    // The rows of allTagSummaries whose folded name contains the folded needle, at most `limit`.
+    QList<TagSummary> tagsContaining(const QString& foldedNeedle, int limit);
+
+    // The distinct site names of every link, in name order.
+    const QStringList& domainOptions();
+
+    // The ids of the active and of the archived links.
+    const QSet<QUuid>& activeIDs();
+    const QSet<QUuid>& archivedIDs();
+
+    // The position of the first link, in library order, whose address has this duplicate key
+    // (Library::identity).
+    std::optional<qsizetype> firstWithIdentity(const QString& key);
+
+    // Tag suggestions learnt from every link of the library.
+    const LinkAutoTagging::Index& autoTagging();
+    // Starts learning the tag suggestions on a worker thread, so that the next save finds them
+    // ready.
+    void prepareAutoTagging();
+
+    // True when the link at `index` is in the scope named by `filter`.
+    static bool isInScope(const SavedLink& link, const QString& filter);
+
+private:
+    struct Facts;
+    const Facts& facts();
+    QList<TagSummary> summarize(const std::function<bool(qsizetype)>& includes);
+
+    // The links of the library the views were last reset to. Only a reference: a copy would
+    // share the list and make the library's next change copy every link.
+    const QList<SavedLink>& links() const { return m_source ? *m_source : m_none; }
+    const QList<SavedLink>* m_source = nullptr;
+    qsizetype m_sourceSize = 0;
+    QList<SavedLink> m_none;
+    // Duplicate key → id of the first link with it. Kept across a change that only puts new
+    // links at the front (the common save), rebuilt after any other change.
+    std::optional<QHash<QString, QUuid>> m_firstOfIdentity;
+    std::unique_ptr<Facts> m_facts;
+    std::unique_ptr<LinkSearchIndex> m_search;
+    std::optional<QList<TagSummary>> m_allTags;
+    QList<QString> m_allTagsFolded;
+    std::optional<QStringList> m_domains;
+    std::optional<QSet<QUuid>> m_activeIDs;
+    std::optional<QSet<QUuid>> m_archivedIDs;
+    std::shared_ptr<const LinkAutoTagging::Index> m_autoTagging;
+    QFuture<std::shared_ptr<const LinkAutoTagging::Index>> m_autoTaggingBuild;
+
+    // The last answers, for redraws that ask again with an unchanged state.
+    std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
+    std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastPositions;
+    QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
+    QHash<QString, QList<SavedLink>> m_scopeLinks;        // by scope, without refinements
+};
