@@ -58,7 +58,9 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     };
     auto discarded = std::make_unique<Discarded>();
     discarded->facts = std::move(m_facts);
-    discarded->search = std::move(m_search);
+    if (m_search) {
+        discarded->search = std::exchange(m_previousSearch, std::move(m_search));
+    }
     discarded->autoTagging = std::exchange(m_autoTagging, nullptr);
     discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
@@ -89,14 +91,26 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
 void LibraryViews::prepare(bool autoTagging)
 {
     facts();
-    if (!m_search)
-        m_search = std::make_unique<LinkSearchIndex>(links());
+    search();
     allTagSummaries();
     domainOptions();
     activeIDs();
     firstWithIdentity(QString());
     if (autoTagging)
         this->autoTagging();
+}
+
+const LinkSearchIndex& LibraryViews::search()
+{
+    if (!m_search) {
+        if (m_previousSearch) {
+            m_search = std::make_unique<LinkSearchIndex>(m_previousSearch->updated(links()));
+            disposeOnWorker(std::move(m_previousSearch));
+        } else {
+            m_search = std::make_unique<LinkSearchIndex>(links());
+        }
+    }
+    return *m_search;
 }
 
 bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
@@ -201,9 +215,7 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
     const LinkSearch::PreparedQuery query(state.query);
     const LinkSearchIndex* search = nullptr;
     if (!query.isBlank()) {
-        if (!m_search)
-            m_search = std::make_unique<LinkSearchIndex>(links());
-        search = m_search.get();
+        search = &this->search();
     }
 
     const QList<SavedLink>& all = links();

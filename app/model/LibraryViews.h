@@ -87,6 +87,8 @@ public:
 private:
     struct Facts;
     const Facts& facts();
+    // The search index of the current library.
+    const LinkSearchIndex& search();
     QList<TagSummary> summarize(const std::function<bool(qsizetype)>& includes);
 
     // The links of the library the views were last reset to. Only a reference: a copy would
@@ -100,6 +102,8 @@ private:
     std::optional<QHash<QString, QUuid>> m_firstOfIdentity;
     std::unique_ptr<Facts> m_facts;
     std::unique_ptr<LinkSearchIndex> m_search;
+    // The last index built, over an earlier library: the next one folds only what changed.
+    std::unique_ptr<LinkSearchIndex> m_previousSearch;
     std::optional<QList<TagSummary>> m_allTags;
     QList<QString> m_allTagsFolded;
     std::optional<QStringList> m_domains;
