@@ -1,6 +1,6 @@
 #include "LinkSearchIndex.h"
 
-#include <QHash>
+#include "EarlierLinks.h"
 
 LinkSearchIndex::Source::Source(const SavedLink& link)
     : id(link.id),
@@ -13,21 +13,12 @@ LinkSearchIndex::Source::Source(const SavedLink& link)
 {
 }
 
-namespace {
-
-bool sameData(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && a.constData() == b.constData();
-}
-
-} // namespace
-
 bool LinkSearchIndex::Source::isSameAs(const SavedLink& link) const
 {
-    return id == link.id && sameData(title, link.title) && sameData(url, link.url)
-           && sameData(note, link.note) && sameData(collection, link.collection)
-           && sameData(browser, link.browser) && tags.size() == link.tags.size()
-           && tags.constData() == link.tags.constData();
+    const auto same = [](const auto& a, const auto& b) { return EarlierLinks::sameData(a, b); };
+    return id == link.id && same(title, link.title) && same(url, link.url)
+           && same(note, link.note) && same(collection, link.collection)
+           && same(browser, link.browser) && same(tags, link.tags);
 }
 
 LinkSearch::FoldedRecord LinkSearchIndex::fold(const SavedLink& link)
@@ -51,23 +42,11 @@ LinkSearchIndex LinkSearchIndex::updated(const QList<SavedLink>& links) const
     LinkSearchIndex index;
     index.m_records.reserve(links.size());
     index.m_sources.reserve(links.size());
-    // Links mostly keep their order: try the old position that the previous link's match
-    // suggests, and look the id up only when that guess fails.
-    QHash<QUuid, qsizetype> positionOfId;
-    qsizetype shift = links.size() - m_sources.size();
+    EarlierLinks earlier(m_sources.size(), links.size(),
+                         [this](qsizetype k) { return m_sources[k].id; });
     for (qsizetype i = 0; i < links.size(); ++i) {
         const SavedLink& link = links[i];
-        qsizetype old = i - shift;
-        if (old < 0 || old >= m_sources.size() || m_sources[old].id != link.id) {
-            if (positionOfId.isEmpty()) {
-                positionOfId.reserve(m_sources.size());
-                for (qsizetype k = 0; k < m_sources.size(); ++k)
-                    positionOfId.insert(m_sources[k].id, k);
-            }
-            old = positionOfId.value(link.id, -1);
-            if (old >= 0)
-                shift = i - old;
-        }
+        const qsizetype old = earlier.positionOf(i, link.id);
         if (old >= 0 && m_sources[old].isSameAs(link)) {
             index.m_records.append(m_records[old]);
             index.m_sources.append(m_sources[old]);

@@ -2,6 +2,8 @@
 
 #include "WorkerDisposal.h"
 
+#include "EarlierLinks.h"
+
 #include "LinkSearch.h"
 #include "NameOrder.h"
 #include "TextRules.h"
@@ -29,13 +31,32 @@ bool LibraryListState::isSearchingEverywhere() const
 
 // Per-link facts that the refinements compare, folded once.
 struct LibraryViews::Facts {
+    // The texts a link's facts came from, kept to tell an unchanged link by its shared data.
+    struct Source {
+        QUuid id;
+        QString url;
+        QStringList tags;
+        QString note;
+
+        bool isSameAs(const SavedLink& link) const
+        {
+            return id == link.id && EarlierLinks::sameData(url, link.url)
+                   && EarlierLinks::sameData(tags, link.tags)
+                   && EarlierLinks::sameData(note, link.note);
+        }
+    };
+
+    QList<Source> sources;
+    QList<QString> domains; // per link: SavedLink::domain
     QList<QString> foldedDomains;
     QList<QList<int>> tagKeys;  // per link: the key of each normalised tag, in tag order
     QList<QList<int>> tagForms; // per link: the written form of each normalised tag
     QList<bool> hasNote;
+    // The numbers only grow: a later library's facts keep them, so reused links stay valid.
     QStringList keys;  // folded tag keys, by key number
     QStringList forms; // written tag forms, by form number
     QHash<QString, int> keyOfFolded;
+    QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
 };
 
 LibraryViews::LibraryViews() = default;
@@ -57,7 +78,8 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         std::optional<QHash<QString, QUuid>> firstOfIdentity;
     };
     auto discarded = std::make_unique<Discarded>();
-    discarded->facts = std::move(m_facts);
+    if (m_facts)
+        discarded->facts = std::exchange(m_previousFacts, std::move(m_facts));
     if (m_search) {
         discarded->search = std::exchange(m_previousSearch, std::move(m_search));
     }
@@ -129,25 +151,47 @@ const LibraryViews::Facts& LibraryViews::facts()
     if (m_facts)
         return *m_facts;
     auto facts = std::make_unique<Facts>();
+    std::unique_ptr<Facts> previous = std::move(m_previousFacts);
+    if (previous) {
+        facts->keys = std::move(previous->keys);
+        facts->forms = std::move(previous->forms);
+        facts->keyOfFolded = std::move(previous->keyOfFolded);
+        facts->keyAndFormOfTag = std::move(previous->keyAndFormOfTag);
+    }
     const qsizetype count = links().size();
+    facts->sources.reserve(count);
+    facts->domains.reserve(count);
     facts->foldedDomains.reserve(count);
     facts->tagKeys.reserve(count);
     facts->tagForms.reserve(count);
     facts->hasNote.reserve(count);
+    EarlierLinks earlier(previous ? previous->sources.size() : 0, count,
+                         [&previous](qsizetype k) { return previous->sources[k].id; });
     QHash<QString, QString> foldedOfDomain;
-    QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
     for (const SavedLink& link : links()) {
+        const qsizetype old = previous ? earlier.positionOf(facts->sources.size(), link.id) : -1;
+        if (old >= 0 && previous->sources[old].isSameAs(link)) {
+            facts->sources.append(previous->sources[old]);
+            facts->domains.append(previous->domains[old]);
+            facts->foldedDomains.append(previous->foldedDomains[old]);
+            facts->tagKeys.append(previous->tagKeys[old]);
+            facts->tagForms.append(previous->tagForms[old]);
+            facts->hasNote.append(previous->hasNote[old]);
+            continue;
+        }
+        facts->sources.append(Facts::Source{link.id, link.url, link.tags, link.note});
         const QString domain = link.domain();
         auto folded = foldedOfDomain.constFind(domain);
         if (folded == foldedOfDomain.cend())
             folded = foldedOfDomain.insert(domain, LinkSearch::folded(domain));
+        facts->domains.append(domain);
         facts->foldedDomains.append(folded.value());
 
         QList<int> keys;
         QList<int> forms;
         for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
-            auto known = keyAndFormOfTag.constFind(tag);
-            if (known == keyAndFormOfTag.cend()) {
+            auto known = facts->keyAndFormOfTag.constFind(tag);
+            if (known == facts->keyAndFormOfTag.cend()) {
                 const QString key = LinkSearch::folded(tag);
                 auto keyNumber = facts->keyOfFolded.constFind(key);
                 if (keyNumber == facts->keyOfFolded.cend()) {
@@ -156,7 +200,7 @@ const LibraryViews::Facts& LibraryViews::facts()
                 }
                 const int form = int(facts->forms.size());
                 facts->forms.append(tag);
-                known = keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
+                known = facts->keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
             }
             keys.append(known->first);
             forms.append(known->second);
@@ -165,6 +209,8 @@ const LibraryViews::Facts& LibraryViews::facts()
         facts->tagForms.append(std::move(forms));
         facts->hasNote.append(!TextRules::isBlank(link.note));
     }
+    if (previous)
+        disposeOnWorker(std::move(previous));
     m_facts = std::move(facts);
     return *m_facts;
 }
@@ -321,12 +367,11 @@ const QStringList& LibraryViews::domainOptions()
     if (!m_domains) {
         QSet<QString> seen;
         QStringList domains;
-        for (const SavedLink& link : links()) {
-            QString domain = link.domain();
+        for (const QString& domain : facts().domains) {
             if (domain.isEmpty() || seen.contains(domain))
                 continue;
             seen.insert(domain);
-            domains.append(std::move(domain));
+            domains.append(domain);
         }
         std::stable_sort(domains.begin(), domains.end(), NameOrder::lessThan);
         m_domains = std::move(domains);

@@ -101,6 +101,9 @@ private:
     // links at the front (the common save), rebuilt after any other change.
     std::optional<QHash<QString, QUuid>> m_firstOfIdentity;
     std::unique_ptr<Facts> m_facts;
+    // The last facts prepared, over an earlier library: the next ones compute only the links
+    // that changed.
+    std::unique_ptr<Facts> m_previousFacts;
     std::unique_ptr<LinkSearchIndex> m_search;
     // The last index built, over an earlier library: the next one folds only what changed.
     std::unique_ptr<LinkSearchIndex> m_previousSearch;

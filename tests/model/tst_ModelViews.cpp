@@ -69,6 +69,65 @@ Library sampleLibrary()
     return library;
 }
 
+// Every list, menu and suggestion the model gives, compared with views computed afresh over the
+// same library and, for the list, with the plain rules.
+void expectSameAsFresh(AppModel& model)
+{
+    LibraryViews fresh;
+    fresh.reset(model.library());
+    const QStringList filters{"All links", "Favorites", "Archive", "Read later", "Inbox"};
+    const QStringList queries{"", "design", "#cafe"};
+    const QList<std::optional<QString>> tags{std::nullopt, QStringLiteral("DESIGN"), QStringLiteral("news"),
+                                             QStringLiteral("Zeta"), QStringLiteral("renamed")};
+    const QList<std::optional<QString>> domains{std::nullopt, QStringLiteral("design.example"),
+                                                QStringLiteral("new.example")};
+    for (const QString& filter : filters) {
+        for (const QString& query : queries) {
+            for (const std::optional<QString>& tag : tags) {
+                for (const std::optional<QString>& domain : domains) {
+                    for (bool notesOnly : {false, true}) {
+                        const bool everywhere = filter != u"Favorites";
+                        model.setFilter(filter);
+                        model.setQuery(query);
+                        model.setSearchEverywhere(everywhere);
+                        model.setSelectedTag(tag);
+                        model.setSelectedDomain(domain);
+                        model.setNotesOnly(notesOnly);
+                        const LibraryListState state{filter, query, everywhere, tag, domain, notesOnly};
+                        const QList<SavedLink> visible = model.visibleLinks();
+                        QCOMPARE(visible, fresh.visibleLinks(state));
+                        QCOMPARE(visible, plainVisibleLinks(model));
+                        QCOMPARE(model.visibleLinkPositions(), fresh.visiblePositions(state));
+                        QCOMPARE(model.tagSummaries(), fresh.tagSummaries(state));
+                        QCOMPARE(model.tagSummaries(), TagSummary::summarize(inScope(model)));
+                    }
+                }
+            }
+        }
+    }
+    model.clearFilters();
+    QCOMPARE(model.domainOptions(), fresh.domainOptions());
+    QStringList allTags;
+    for (const TagSummary& row : TagSummary::summarize(model.library().links()))
+        allTags.append(row.name);
+    QCOMPARE(model.allTags(), allTags);
+    for (const QString& query : {QStringLiteral("#"), QStringLiteral("#DES"), QStringLiteral("#cafe"),
+                                 QStringLiteral("#ren")}) {
+        model.setQuery(query);
+        QCOMPARE(model.tagSearchSuggestions(), fresh.tagsContaining(LinkSearch::folded(query.mid(1)), 8));
+    }
+    model.setQuery(QString());
+}
+
+SavedLink linkTitled(const AppModel& model, const QString& title)
+{
+    for (const SavedLink& link : model.library().links()) {
+        if (link.title == title)
+            return link;
+    }
+    return {};
+}
+
 } // namespace
 
 class ModelViews : public QObject {
@@ -84,6 +143,9 @@ private Q_SLOTS:
     void domainOptionsAndAllTags();
     void scopeTitleClearAndSelectTag();
     void viewsFollowLibraryChanges();
+    void viewsMatchAFreshComputationAfterChanges_data();
+    void viewsMatchAFreshComputationAfterChanges();
+    void viewsFollowAnAddressChangedInPlace();
     void largeLibraryGivesTheSameAnswer();
 
 private:
@@ -267,6 +329,121 @@ void ModelViews::viewsFollowLibraryChanges()
     QVERIFY(!model.allTags().contains(QStringLiteral("Zeta")));
     QCOMPARE(model.visibleLinks().size(), before);
     QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+}
+
+void ModelViews::viewsMatchAFreshComputationAfterChanges_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("add and edit") << QStringList{"add", "edit title", "edit tags", "edit note"};
+    QTest::newRow("tags") << QStringList{"edit tags", "tag case", "rename tag", "clear tags", "undo"};
+    QTest::newRow("archive") << QStringList{"archive", "undo", "archive", "unarchive"};
+    QTest::newRow("delete") << QStringList{"delete", "undo", "delete", "add"};
+    QTest::newRow("import") << QStringList{"import", "undo", "import", "edit tags", "delete", "undo"};
+    QTest::newRow("changes unread in between") << QStringList{"two edits unread", "edit tags", "two edits unread"};
+    QTest::newRow("everything") << QStringList{"add", "edit title", "edit tags", "tag case",
+                                               "edit note", "archive", "undo", "rename tag",
+                                               "two edits unread", "clear tags", "undo", "import",
+                                               "archive", "delete", "undo", "unarchive", "delete"};
+}
+
+void ModelViews::viewsMatchAFreshComputationAfterChanges()
+{
+    QFETCH(QStringList, steps);
+    ModelFixture fixture;
+    fixture.saveLibrary(sampleLibrary());
+    Library backup;
+    QList<SavedLink> imported{ModelFixture::link("https://new.example/x", "Imported one", {"Zeta", "design"}),
+                              ModelFixture::link("https://www.Design.example/c", "Imported two", {"news"})};
+    imported[1].note = QStringLiteral("imported note");
+    backup.setLinks(imported);
+    const QString backupPath = fixture.dir.filePath(QStringLiteral("backup.json"));
+    QVERIFY(LibraryFile(backupPath).save(backup).ok());
+    fixture.importChoice = backupPath;
+    AppModel& model = fixture.start();
+    expectSameAsFresh(model);
+
+    int added = 0;
+    const auto edit = [&](const QString& title, const std::function<void(SavedLink&)>& change) {
+        SavedLink link = linkTitled(model, title);
+        QVERIFY(!link.id.isNull());
+        change(link);
+        QVERIFY(model.update(link));
+    };
+    for (const QString& step : steps) {
+        const QByteArray failure = "the views differ after: " + step.toUtf8();
+        if (step == u"add") {
+            ++added;
+            QVERIFY(model.add(QStringLiteral("https://new.example/%1").arg(added), QStringLiteral("New design %1").arg(added),
+                              QStringLiteral("Read later"), QStringLiteral("new note"), {QStringLiteral("Zeta"), QStringLiteral("ux")}));
+        } else if (step == u"edit title") {
+            edit(QStringLiteral("Colour theory"), [](SavedLink& link) { link.title = QStringLiteral("Colour design"); });
+        } else if (step == u"edit tags") {
+            edit(QStringLiteral("Menu"), [](SavedLink& link) { link.tags.append(QStringLiteral("Zeta")); });
+        } else if (step == u"tag case") {
+            edit(QStringLiteral("Daily news"), [](SavedLink& link) { link.tags[0] = QStringLiteral("NEWS"); });
+        } else if (step == u"clear tags") {
+            edit(QStringLiteral("Design systems"), [](SavedLink& link) { link.tags.clear(); });
+        } else if (step == u"edit note") {
+            edit(QStringLiteral("More news"), [](SavedLink& link) { link.note = QStringLiteral("design notes"); });
+        } else if (step == u"rename tag") {
+            QVERIFY(model.renameTag(QStringLiteral("design"), QStringLiteral("renamed")));
+        } else if (step == u"archive" || step == u"unarchive") {
+            const SavedLink link = linkTitled(model, QStringLiteral("Daily news"));
+            QVERIFY(model.setArchived(step == u"archive", {link.id}));
+        } else if (step == u"delete") {
+            model.deleteLink(model.library().links().at(1));
+        } else if (step == u"undo") {
+            QVERIFY(model.canUndo());
+            model.undoLastAction();
+        } else if (step == u"import") {
+            const qsizetype before = model.library().links().size();
+            model.importLibrary();
+            QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() > before; }, 2000));
+        } else if (step == u"two edits unread") {
+            edit(QStringLiteral("Coffee places"), [](SavedLink& link) { link.note.clear(); });
+            edit(QStringLiteral("A post about design"), [](SavedLink& link) { link.tags = QStringList{"Cafe"}; });
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        expectSameAsFresh(model);
+        if (QTest::currentTestFailed())
+            QFAIL(failure.constData());
+    }
+}
+
+void ModelViews::viewsFollowAnAddressChangedInPlace()
+{
+    // The model keeps a link's address; the views must still follow one that changes under the
+    // same id, and tags and notes changed in place.
+    Library library = sampleLibrary();
+    LibraryViews views;
+    views.reset(library);
+    const auto expectSameAsFresh = [&] {
+        LibraryViews fresh;
+        fresh.reset(library);
+        QCOMPARE(views.domainOptions(), fresh.domainOptions());
+        QCOMPARE(views.allTagSummaries(), fresh.allTagSummaries());
+        for (const QString& domain : {"design.example", "cafe.example", "moved.example"}) {
+            for (bool notesOnly : {false, true}) {
+                const LibraryListState state{QStringLiteral("All links"), QString(), true, std::nullopt, domain, notesOnly};
+                QCOMPARE(views.visiblePositions(state), fresh.visiblePositions(state));
+            }
+        }
+        for (const QString& tag : {"design", "moved"}) {
+            const LibraryListState state{QStringLiteral("All links"), QString(), true, tag, std::nullopt, false};
+            QCOMPARE(views.visiblePositions(state), fresh.visiblePositions(state));
+        }
+    };
+    expectSameAsFresh();
+    library.mutableLinks()[1].url = QStringLiteral("https://moved.example/b");
+    views.reset(library);
+    expectSameAsFresh();
+    QVERIFY(views.domainOptions().contains(QStringLiteral("moved.example")));
+    library.mutableLinks()[1].tags[0].append(QStringLiteral("x"));
+    library.mutableLinks()[0].note.append(QStringLiteral("moved"));
+    library.mutableLinks()[0].tags.first() = QStringLiteral("moved");
+    views.reset(library);
+    expectSameAsFresh();
 }
 
 void ModelViews::largeLibraryGivesTheSameAnswer()
