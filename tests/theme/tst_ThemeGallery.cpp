@@ -14,6 +14,8 @@
 #include "theme/TuckleMark.h"
 #include "theme/TuckleSurface.h"
 
+#include "Gallery.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -29,14 +31,6 @@
 #include <memory>
 
 namespace {
-
-QString galleryDir()
-{
-    const QByteArray fromEnv = qgetenv("TUCKERY_GALLERY_DIR");
-    if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../gallery"));
-}
 
 // A panel on the window background with a little room around its content.
 QWidget* panel(QLayout* layout)
