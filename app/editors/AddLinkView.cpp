@@ -2,7 +2,7 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 #include "RoundedField.h"
 #include "SheetErrorLine.h"
 #include "TagEditor.h"

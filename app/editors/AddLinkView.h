@@ -8,7 +8,7 @@ class AppModel;
 class NoteEditor;
 class QLineEdit;
 class QuietButton;
-class PlainButton;
+class PlainStyleButton;
 class SageButton;
 class TagEditor;
 
@@ -46,6 +46,6 @@ private:
     NoteEditor* m_note = nullptr;
     TagEditor* m_tags = nullptr;
     QuietButton* m_pasteButton = nullptr;
-    PlainButton* m_cancelButton = nullptr;
+    PlainStyleButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

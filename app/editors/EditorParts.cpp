@@ -1,6 +1,6 @@
 #include "EditorParts.h"
 
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 
 #include "theme/SheetHeading.h"
 #include "theme/Theme.h"
@@ -56,9 +56,9 @@ QWidget* captioned(const QString& caption, QWidget* field, int spacing)
     return box;
 }
 
-PlainButton* cancelButton(QWidget* parent)
+PlainStyleButton* cancelButton(QWidget* parent)
 {
-    auto* button = new PlainButton(QStringLiteral("Cancel"), PaletteColor::ink, parent);
+    auto* button = new PlainStyleButton(QStringLiteral("Cancel"), PaletteColor::ink, parent);
     button->setObjectName(QStringLiteral("cancelButton"));
     button->setFont(Theme::font(13));
     button->setPadding(QMargins(8, 6, 8, 6));

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class PlainButton;
+class PlainStyleButton;
 class QShortcut;
 class QWidget;
 
@@ -16,7 +16,7 @@ namespace EditorParts {
 QWidget* captioned(const QString& caption, QWidget* field, int spacing);
 
 // The plain "Cancel" button in ink.
-PlainButton* cancelButton(QWidget* parent = nullptr);
+PlainStyleButton* cancelButton(QWidget* parent = nullptr);
 
 // ⌘Return: Ctrl+Return and Ctrl+Enter (keypad) run `save` anywhere inside `scope`'s window,
 // the multi-line fields included (there plain Return starts a new line).

@@ -2,7 +2,7 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 #include "RoundedField.h"
 #include "SheetErrorLine.h"
 #include "TagEditor.h"
@@ -166,7 +166,7 @@ LinkDetailView::LinkDetailView(AppModel& model, const SavedLink& link, QWidget* 
     column()->addWidget(errorLine());
 
     auto* footer = new QHBoxLayout;
-    auto* options = new PlainButton(QString(), PaletteColor::ink);
+    auto* options = new PlainStyleButton(QString(), PaletteColor::ink);
     options->setObjectName(QStringLiteral("optionsButton"));
     options->setTrailingSymbol(QStringLiteral("ellipsis"), 16, 0);
     options->setFixedWidth(30);

@@ -10,7 +10,7 @@
 
 class DomainIcon;
 class NoteEditor;
-class PlainButton;
+class PlainStyleButton;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -66,6 +66,6 @@ private:
     QToolButton* m_optionsButton = nullptr;
     QMenu* m_menu = nullptr;
     QPointer<QMessageBox> m_confirmation;
-    PlainButton* m_cancelButton = nullptr;
+    PlainStyleButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

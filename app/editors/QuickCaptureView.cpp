@@ -2,7 +2,7 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"

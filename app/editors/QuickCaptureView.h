@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class AppModel;
-class PlainButton;
+class PlainStyleButton;
 class QLineEdit;
 class QTextEdit;
 class SageButton;
@@ -51,6 +51,6 @@ private:
     ThemedLabel* m_domain = nullptr;
     QTextEdit* m_note = nullptr;
     TagEditor* m_tags = nullptr;
-    PlainButton* m_cancelButton = nullptr;
+    PlainStyleButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "theme/AppAppearance.h"
-
-#include <QColor>
-#include <QLabel>
+#include "settings/ErrorLine.h"
 
 class AppModel;
 
@@ -11,20 +8,13 @@ class AppModel;
 // failures raised while the sheet is open: a text already set when the sheet opened stays
 // hidden, one raised afterwards shows (also when it repeats the earlier text), and the line
 // goes when the model clears its error. Plain text, 11 px.
-class SheetErrorLine : public QLabel {
+class SheetErrorLine : public ErrorLine {
     Q_OBJECT
 public:
     explicit SheetErrorLine(AppModel& model, QWidget* parent = nullptr);
 
-    // The platform's red in an appearance.
-    static QColor red(AppAppearance appearance);
-
-protected:
-    bool event(QEvent* event) override;
-
 private:
     void refresh();
-    void applyColor();
 
     AppModel& m_model;
     bool m_raised = false;

@@ -1,6 +1,6 @@
 #include "TagEditor.h"
 
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 #include "TagFlowLayout.h"
 
 #include "SavedLink.h"
@@ -172,7 +172,7 @@ TagEditor::TagEditor(QWidget* parent) : QWidget(parent)
     m_field->setPalette(fieldPalette);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     rowLayout->addWidget(m_field, 1);
-    m_addButton = new PlainButton(QStringLiteral("Add"), PaletteColor::sage, m_row);
+    m_addButton = new PlainStyleButton(QStringLiteral("Add"), PaletteColor::sage, m_row);
     m_addButton->setObjectName(QStringLiteral("tagAddButton"));
     m_addButton->setFont(Theme::font(12));
     m_addButton->setFocusPolicy(Qt::NoFocus);
@@ -302,7 +302,7 @@ void TagEditor::rebuildChips()
 {
     clearFlow(m_chipLayout);
     for (const QString& tag : std::as_const(m_tags)) {
-        auto* chip = new PlainButton(QStringLiteral("#") + tag, PaletteColor::sage, m_chips);
+        auto* chip = new PlainStyleButton(QStringLiteral("#") + tag, PaletteColor::sage, m_chips);
         chip->setObjectName(QStringLiteral("tagChip"));
         chip->setFont(Theme::font(11));
         chip->setPadding(QMargins(9, 6, 9, 6));
@@ -329,7 +329,7 @@ void TagEditor::rebuildCompletions()
     m_completions = completions;
     clearFlow(m_completionLayout);
     for (const QString& completion : completions) {
-        auto* button = new PlainButton(QStringLiteral("+ ") + completion, PaletteColor::muted, m_completionBox);
+        auto* button = new PlainStyleButton(QStringLiteral("+ ") + completion, PaletteColor::muted, m_completionBox);
         button->setObjectName(QStringLiteral("tagCompletion"));
         button->setFont(Theme::font(11));
         button->setPadding(QMargins(0, 3, 0, 3));

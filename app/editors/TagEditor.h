@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class PlainButton;
+class PlainStyleButton;
 class QLabel;
 class QLineEdit;
 class TagFlowLayout;
@@ -64,7 +64,7 @@ private:
     TagFlowLayout* m_chipLayout = nullptr;
     TagInputRow* m_row = nullptr;
     QLineEdit* m_field = nullptr;
-    PlainButton* m_addButton = nullptr;
+    PlainStyleButton* m_addButton = nullptr;
     QWidget* m_completionBox = nullptr;
     TagFlowLayout* m_completionLayout = nullptr;
     QLabel* m_hint = nullptr;

@@ -4,7 +4,7 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "editors/PlainButton.h"
+#include "editors/PlainStyleButton.h"
 #include "editors/QuickCaptureView.h"
 #include "editors/SheetErrorLine.h"
 #include "editors/TagEditor.h"
@@ -48,7 +48,7 @@ bool hasLabel(QWidget* view, const QString& text)
 QStringList buttonLabels(QWidget* view, const QString& name)
 {
     QStringList labels;
-    for (PlainButton* button : view->findChildren<PlainButton*>(name))
+    for (PlainStyleButton* button : view->findChildren<PlainStyleButton*>(name))
         if (!button->isHidden())
             labels.append(button->label());
     return labels;
@@ -78,7 +78,7 @@ private Q_SLOTS:
             editor.setTags({kMarkup});
             editor.show();
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagChip")), QStringList{QStringLiteral("#") + kMarkup});
-            QCOMPARE(editor.findChild<PlainButton*>(QStringLiteral("tagChip"))->toolTip(),
+            QCOMPARE(editor.findChild<PlainStyleButton*>(QStringLiteral("tagChip"))->toolTip(),
                      (QStringLiteral("Remove tag ") + kMarkup).toHtmlEscaped());
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagCompletion")), QStringList{QStringLiteral("+ ") + kMarkup + QStringLiteral(" more")});
             checkPlainEverywhere(&editor);

@@ -3,7 +3,7 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "editors/PlainButton.h"
+#include "editors/PlainStyleButton.h"
 #include "editors/SheetErrorLine.h"
 #include "editors/TagEditor.h"
 
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(openActive(*f.sheet));
         QTest::keyClicks(f.url, kExample);
         QSignalSpy library(f.model, &AppModel::libraryChanged);
-        QTest::mouseClick(f.sheet->findChild<PlainButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTest::mouseClick(f.sheet->findChild<PlainStyleButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QCOMPARE(f.sheet->result(), int(QDialog::Rejected));
         QVERIFY(!f.sheet->isVisible());
         QVERIFY(library.isEmpty());

@@ -1,4 +1,4 @@
-#include "PlainButton.h"
+#include "PlainStyleButton.h"
 
 #include "icons/IconSet.h"
 #include "theme/Shapes.h"
@@ -8,7 +8,7 @@
 #include <QtMath>
 #include <QPainter>
 
-PlainButton::PlainButton(const QString& label, PaletteColor color, QWidget* parent)
+PlainStyleButton::PlainStyleButton(const QString& label, PaletteColor color, QWidget* parent)
     : QAbstractButton(parent), m_label(label), m_color(color)
 {
     setFont(Theme::font(13));
@@ -17,7 +17,7 @@ PlainButton::PlainButton(const QString& label, PaletteColor color, QWidget* pare
     setAccessibleName(label);
 }
 
-void PlainButton::setLabel(const QString& label)
+void PlainStyleButton::setLabel(const QString& label)
 {
     m_label = label;
     setAccessibleName(label);
@@ -25,19 +25,19 @@ void PlainButton::setLabel(const QString& label)
     update();
 }
 
-void PlainButton::setColorRole(PaletteColor color)
+void PlainStyleButton::setColorRole(PaletteColor color)
 {
     m_color = color;
     update();
 }
 
-void PlainButton::setPadding(const QMargins& padding)
+void PlainStyleButton::setPadding(const QMargins& padding)
 {
     m_padding = padding;
     updateGeometry();
 }
 
-void PlainButton::setTrailingSymbol(const QString& name, int pixelSize, int spacing)
+void PlainStyleButton::setTrailingSymbol(const QString& name, int pixelSize, int spacing)
 {
     m_symbol = name;
     m_symbolSize = pixelSize;
@@ -45,13 +45,13 @@ void PlainButton::setTrailingSymbol(const QString& name, int pixelSize, int spac
     updateGeometry();
 }
 
-void PlainButton::setCapsuleOpacity(std::optional<qreal> opacity)
+void PlainStyleButton::setCapsuleOpacity(std::optional<qreal> opacity)
 {
     m_capsuleOpacity = opacity;
     update();
 }
 
-QSize PlainButton::sizeHint() const
+QSize PlainStyleButton::sizeHint() const
 {
     // Rounded up with a pixel to spare: text drawn at another device pixel ratio can come out
     // a fraction wider than measured here.
@@ -65,20 +65,20 @@ QSize PlainButton::sizeHint() const
     return QSize(width + m_padding.left() + m_padding.right(), height + m_padding.top() + m_padding.bottom());
 }
 
-QSize PlainButton::minimumSizeHint() const
+QSize PlainStyleButton::minimumSizeHint() const
 {
     const QSize hint = sizeHint();
     return QSize(std::min(hint.width(), m_padding.left() + m_padding.right() + 24), hint.height());
 }
 
-bool PlainButton::event(QEvent* e)
+bool PlainStyleButton::event(QEvent* e)
 {
     if (e->type() == Theme::appearanceChangeEvent())
         update();
     return QAbstractButton::event(e);
 }
 
-void PlainButton::paintEvent(QPaintEvent*)
+void PlainStyleButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -13,10 +13,10 @@
 // written (no mnemonic, no markup), elided at the end when the button is narrower than it.
 // Optionally a symbol of the icon set follows the label, and a capsule of the label's colour
 // backs it.
-class PlainButton : public QAbstractButton {
+class PlainStyleButton : public QAbstractButton {
     Q_OBJECT
 public:
-    PlainButton(const QString& label, PaletteColor color, QWidget* parent = nullptr);
+    PlainStyleButton(const QString& label, PaletteColor color, QWidget* parent = nullptr);
 
     QString label() const { return m_label; }
     void setLabel(const QString& label);
