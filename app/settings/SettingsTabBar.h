@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+// One tile of the settings screen's tab bar: an icon on a small circle, the tab's title and,
+// when selected, a sage dot (an invisible dot of the same size otherwise, so titles never
+// shift). Checked means selected. The whole rounded tile reacts to a click.
+class SettingsTabTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    SettingsTabTile(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+
+    QString symbol() const { return m_symbol; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    bool event(QEvent* event) override;
+    // A click selects through the screen's tab switch, never by toggling the tile itself.
+    void nextCheckState() override {}
+
+private:
+    QString m_symbol;
+};
+
+// The row of tab tiles, each an equal share of the width, 10 px apart.
+class SettingsTabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsTabBar(QWidget* parent = nullptr);
+
+    SettingsTabTile* addTile(const QString& title, const QString& symbol);
+    const QList<SettingsTabTile*>& tiles() const { return m_tiles; }
+    // Marks the tile at this position as the selected one.
+    void setSelected(int index);
+
+private:
+    QList<SettingsTabTile*> m_tiles;
+};
