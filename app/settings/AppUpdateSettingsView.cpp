@@ -38,15 +38,11 @@ QString AppUpdateSettingsView::standardExplanation()
 }
 
 AppUpdateSettingsView::AppUpdateSettingsView(AppUpdater& updater, const BundleInfo& bundle, QWidget* parent)
-    : QWidget(parent), m_updater(updater)
+    : SettingsCard(12, parent), m_updater(updater)
 {
     setObjectName(QStringLiteral("appUpdateSettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsCard(12);
-    outer->addWidget(card);
-    QVBoxLayout* body = card->body();
-    body->addWidget(fieldLabel(QStringLiteral("APP UPDATES")));
+    QVBoxLayout* column = body();
+    column->addWidget(fieldLabel(QStringLiteral("APP UPDATES")));
 
     auto* row = new QHBoxLayout;
     auto* version = new ThemedLabel(QStringLiteral("Tuckery ") + versionText(bundle));
@@ -57,7 +53,7 @@ AppUpdateSettingsView::AppUpdateSettingsView(AppUpdater& updater, const BundleIn
     m_check->setObjectName(QStringLiteral("checkForUpdatesButton"));
     connect(m_check, &QAbstractButton::clicked, &updater, [&updater] { updater.checkForUpdates(nullptr); });
     row->addWidget(m_check);
-    body->addLayout(row);
+    column->addLayout(row);
 
     m_automatic = new QCheckBox(QStringLiteral("Automatically check for updates"));
     m_automatic->setObjectName(QStringLiteral("automaticUpdatesCheckBox"));
@@ -67,11 +63,11 @@ AppUpdateSettingsView::AppUpdateSettingsView(AppUpdater& updater, const BundleIn
         // The switch shows the updater's published value, not the click.
         showState();
     });
-    body->addWidget(m_automatic);
+    column->addWidget(m_automatic);
 
     m_explanation = SettingsPieces::explanation(QString());
     m_explanation->setObjectName(QStringLiteral("updateExplanationLabel"));
-    body->addWidget(m_explanation);
+    column->addWidget(m_explanation);
 
     connect(&updater, &AppUpdater::canCheckForUpdatesChanged, this, &AppUpdateSettingsView::showState);
     connect(&updater, &AppUpdater::automaticallyChecksForUpdatesChanged, this, &AppUpdateSettingsView::showState);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsCard.h"
+
 #include "BundleInfo.h"
 
 #include <QWidget>
@@ -13,7 +15,7 @@ class ThemedLabel;
 // the automatic-check switch and one line on the updater's state. Everything it shows is the
 // updater's published state; the switch writes the update framework's own flag and shows the
 // value only once the updater republishes it.
-class AppUpdateSettingsView : public QWidget {
+class AppUpdateSettingsView : public SettingsCard {
     Q_OBJECT
 public:
     // "1.4 (57)", "development (57)", "development".

@@ -46,12 +46,10 @@ QString AppearanceCard::subtitle(AppAppearance appearance)
 }
 
 AppearanceCard::AppearanceCard(AppAppearance appearance, QWidget* parent)
-    : QAbstractButton(parent), m_appearance(appearance)
+    : SelectableTile(cardRadius, parent), m_appearance(appearance)
 {
     setText(title(appearance));
     setAccessibleName(title(appearance) + QStringLiteral(" appearance"));
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setSelected(false);
 }
@@ -75,18 +73,6 @@ QSize AppearanceCard::minimumSizeHint() const
     return QSize(160, sizeHint().height());
 }
 
-bool AppearanceCard::hitButton(const QPoint& pos) const
-{
-    return Shapes::continuousRoundedRect(QRectF(rect()), cardRadius).contains(pos);
-}
-
-bool AppearanceCard::event(QEvent* e)
-{
-    if (e->type() == Theme::appearanceChangeEvent())
-        update();
-    return QAbstractButton::event(e);
-}
-
 void AppearanceCard::paintEvent(QPaintEvent*)
 {
     using P = PaletteColor;
@@ -94,13 +80,8 @@ void AppearanceCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::color(P::surface, this));
-    painter.drawPath(Shapes::continuousRoundedRect(bounds, cardRadius));
-    const QColor stroke = hasFocus() || selected ? Palette::color(P::sage, this, 0.6) : Palette::color(P::line, this, 0.7);
-    painter.setPen(QPen(stroke, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(bounds, 1.0), cardRadius - 0.5));
+    paintShape(painter, Palette::color(P::surface, this),
+               hasFocus() || selected ? Palette::color(P::sage, this, 0.6) : Palette::color(P::line, this, 0.7));
 
     const QRectF inner = bounds.adjusted(cardPadding, cardPadding, -cardPadding, -cardPadding);
     paintPreview(painter, QRectF(inner.left(), inner.top(), inner.width(), previewHeight), m_appearance);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "SelectableTile.h"
+
 #include "theme/AppAppearance.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class UserDefaults;
 // One theme offered by the appearance picker: a miniature of the library window in that
 // theme's own colours, the theme's title with a selection mark and its subtitle, on a rounded
 // card. Checked means it is the stored theme.
-class AppearanceCard : public QAbstractButton {
+class AppearanceCard : public SelectableTile {
     Q_OBJECT
 public:
     static QString title(AppAppearance appearance);    // "Cream", "Black"
@@ -31,9 +32,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-    bool event(QEvent* event) override;
-    void nextCheckState() override {}
 
 private:
     AppAppearance m_appearance;

@@ -28,16 +28,14 @@ CaptureNotice sampleClipboardOffer()
 
 QWidget* clipboardCard(AppModel& model)
 {
-    auto* card = new SettingsCard(12);
-    card->setObjectName(QStringLiteral("clipboardCard"));
-    card->body()->addWidget(fieldLabel(QStringLiteral("CLIPBOARD")));
     QCheckBox* toggle = SettingsPieces::modelToggle(QStringLiteral("Offer to save copied links"), model,
                                                     &AppModel::clipboardEnabled, &AppModel::setClipboardEnabled,
                                                     &AppModel::clipboardEnabledChanged);
     toggle->setObjectName(QStringLiteral("clipboardCheckBox"));
-    card->body()->addWidget(toggle);
-    card->body()->addWidget(SettingsPieces::explanation(QStringLiteral(
-        "Offers Save or Add note after you copy a new web link. Clipboard contents stay on this Mac.")));
+    SettingsCard* card = SettingsPieces::toggleCard(
+        QStringLiteral("CLIPBOARD"), toggle,
+        QStringLiteral("Offers Save or Add note after you copy a new web link. Clipboard contents stay on this Mac."));
+    card->setObjectName(QStringLiteral("clipboardCard"));
     PlainButton* preview = PlainButton::link(QStringLiteral("Preview clipboard offer"));
     preview->setObjectName(QStringLiteral("previewClipboardOfferButton"));
     QObject::connect(preview, &QAbstractButton::clicked, &model, [&model] { model.notify(sampleClipboardOffer()); });
@@ -47,32 +45,28 @@ QWidget* clipboardCard(AppModel& model)
 
 QWidget* autoTaggingCard(AppModel& model)
 {
-    auto* card = new SettingsCard(12);
-    card->setObjectName(QStringLiteral("autoTaggingCard"));
-    card->body()->addWidget(fieldLabel(QStringLiteral("AUTO-TAGGING")));
     QCheckBox* toggle = SettingsPieces::modelToggle(QStringLiteral("Suggest tags when saving links"), model,
                                                     &AppModel::autoTaggingEnabled, &AppModel::setAutoTaggingEnabled,
                                                     &AppModel::autoTaggingEnabledChanged);
     toggle->setObjectName(QStringLiteral("autoTaggingCheckBox"));
-    card->body()->addWidget(toggle);
-    card->body()->addWidget(SettingsPieces::explanation(
-        QStringLiteral("Uses titles, websites, and your existing tags. Everything stays on this Mac.")));
+    SettingsCard* card = SettingsPieces::toggleCard(
+        QStringLiteral("AUTO-TAGGING"), toggle,
+        QStringLiteral("Uses titles, websites, and your existing tags. Everything stays on this Mac."));
+    card->setObjectName(QStringLiteral("autoTaggingCard"));
     return card;
 }
 
 QWidget* afterSavingCard(AppModel& model)
 {
-    auto* card = new SettingsCard(12);
-    card->setObjectName(QStringLiteral("afterSavingCard"));
-    card->body()->addWidget(fieldLabel(QStringLiteral("AFTER SAVING")));
     QCheckBox* toggle = SettingsPieces::modelToggle(QStringLiteral("Close source tab after a successful save"),
                                                     model, &AppModel::closeAfterQuickSave,
                                                     &AppModel::setCloseAfterQuickSave,
                                                     &AppModel::closeAfterQuickSaveChanged);
     toggle->setObjectName(QStringLiteral("closeAfterSaveCheckBox"));
-    card->body()->addWidget(toggle);
-    card->body()->addWidget(SettingsPieces::explanation(
-        QStringLiteral("Applies to Save link and Save with a note. Bulk saves never close tabs.")));
+    SettingsCard* card = SettingsPieces::toggleCard(
+        QStringLiteral("AFTER SAVING"), toggle,
+        QStringLiteral("Applies to Save link and Save with a note. Bulk saves never close tabs."));
+    card->setObjectName(QStringLiteral("afterSavingCard"));
     return card;
 }
 

@@ -11,20 +11,16 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-LibrarySettings::LibrarySettings(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+LibrarySettings::LibrarySettings(AppModel& model, QWidget* parent) : SettingsCard(13, parent), m_model(model)
 {
     setObjectName(QStringLiteral("librarySettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsCard(13);
-    outer->addWidget(card);
-    QVBoxLayout* body = card->body();
+    QVBoxLayout* column = body();
 
-    body->addWidget(fieldLabel(QStringLiteral("YOUR LIBRARY")));
+    column->addWidget(fieldLabel(QStringLiteral("YOUR LIBRARY")));
     m_archive = new QuietButton(QStringLiteral("Archive all links…"));
     m_archive->setObjectName(QStringLiteral("archiveAllLinksButton"));
     connect(m_archive, &QAbstractButton::clicked, this, [this] { Q_EMIT archiveAllRequested(m_model.activeIDs()); });
-    body->addWidget(m_archive, 0, Qt::AlignLeft);
+    column->addWidget(m_archive, 0, Qt::AlignLeft);
 
     auto* row = new QHBoxLayout;
     auto* exportButton = new QuietButton(QStringLiteral("Export backup…"));
@@ -40,7 +36,7 @@ LibrarySettings::LibrarySettings(AppModel& model, QWidget* parent) : QWidget(par
     row->addWidget(importButton);
     row->addStretch(1);
     row->addWidget(reveal);
-    body->addLayout(row);
+    column->addLayout(row);
 
     connect(&model, &AppModel::libraryChanged, this, &LibrarySettings::updateArchiveButton);
     updateArchiveButton();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsCard.h"
+
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -10,7 +12,7 @@ class QuietButton;
 // The Library tab's YOUR LIBRARY card: archive every active link (after the screen's
 // confirmation), export and import a backup, and show the library file. The file operations
 // are the model's, which shows its own panels and reports the outcome.
-class LibrarySettings : public QWidget {
+class LibrarySettings : public SettingsCard {
     Q_OBJECT
 public:
     explicit LibrarySettings(AppModel& model, QWidget* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "SettingsCard.h"
 
 #include "model/AppModel.h"
+#include "theme/SheetHeading.h"
 #include "theme/Theme.h"
 #include "theme/ThemedLabel.h"
 
@@ -37,6 +38,17 @@ ThemedLabel* explanation(const QString& text)
     label->setColorRole(PaletteColor::muted);
     label->setWordWrap(true);
     return label;
+}
+
+SettingsCard* toggleCard(const QString& caption, QCheckBox* toggle, const QString& text)
+{
+    auto* card = new SettingsCard(12);
+    card->body()->addWidget(fieldLabel(caption));
+    card->body()->addWidget(toggle);
+    ThemedLabel* label = explanation(text);
+    label->setObjectName(QStringLiteral("cardExplanationLabel"));
+    card->body()->addWidget(label);
+    return card;
 }
 
 } // namespace SettingsPieces

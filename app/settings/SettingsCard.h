@@ -31,4 +31,7 @@ QCheckBox* modelToggle(const QString& text, AppModel& model, bool (AppModel::*va
 // An explanation under a control: 11 px, muted, wrapping onto as many lines as it needs.
 ThemedLabel* explanation(const QString& text);
 
+// A card of a caption, one switch and its explanation, 12 px apart.
+SettingsCard* toggleCard(const QString& caption, QCheckBox* toggle, const QString& explanation);
+
 } // namespace SettingsPieces

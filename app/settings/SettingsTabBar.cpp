@@ -2,7 +2,6 @@
 
 #include "icons/IconSet.h"
 #include "theme/Palette.h"
-#include "theme/Shapes.h"
 #include "theme/Theme.h"
 
 #include <QFontMetricsF>
@@ -15,7 +14,7 @@ constexpr qreal verticalPadding = 9;
 constexpr qreal iconSide = 25;
 constexpr qreal spacing = 9;
 constexpr qreal dotSide = 5;
-constexpr qreal radius = 12;
+constexpr qreal tileRadius = 12;
 
 QFont titleFont(bool selected)
 {
@@ -24,16 +23,12 @@ QFont titleFont(bool selected)
 } // namespace
 
 SettingsTabTile::SettingsTabTile(const QString& title, const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol)
+    : SelectableTile(tileRadius, parent), m_symbol(symbol)
 {
     setText(title);
     setAccessibleName(title);
-    setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
     // Every tile an equal share of the row, whatever its title.
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setSizePolicy(policy);
-    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 QSize SettingsTabTile::sizeHint() const
@@ -43,18 +38,6 @@ QSize SettingsTabTile::sizeHint() const
     return QSize(qCeil(width), qCeil(2 * verticalPadding + iconSide));
 }
 
-bool SettingsTabTile::hitButton(const QPoint& pos) const
-{
-    return Shapes::continuousRoundedRect(QRectF(rect()), radius).contains(pos);
-}
-
-bool SettingsTabTile::event(QEvent* e)
-{
-    if (e->type() == Theme::appearanceChangeEvent())
-        update();
-    return QAbstractButton::event(e);
-}
-
 void SettingsTabTile::paintEvent(QPaintEvent*)
 {
     using P = PaletteColor;
@@ -62,16 +45,9 @@ void SettingsTabTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(selected ? Palette::color(P::sage, this, 0.07) : Palette::color(P::surface, this, 0.45));
-    painter.drawPath(Shapes::continuousRoundedRect(bounds, radius));
-    const qreal borderOpacity = hasFocus() ? 0.6 : selected ? 0.28 : 0.55;
-    painter.setPen(QPen(selected || hasFocus() ? Palette::color(P::sage, this, borderOpacity)
-                                               : Palette::color(P::line, this, borderOpacity),
-                        1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(bounds, 1.0), radius - 0.5));
+    const qreal edgeOpacity = hasFocus() ? 0.6 : selected ? 0.28 : 0.55;
+    paintShape(painter, selected ? Palette::color(P::sage, this, 0.07) : Palette::color(P::surface, this, 0.45),
+               Palette::color(selected || hasFocus() ? P::sage : P::line, this, edgeOpacity));
 
     const qreal centreY = bounds.center().y();
     qreal x = bounds.left() + horizontalPadding;

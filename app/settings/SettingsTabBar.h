@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "SelectableTile.h"
+
 #include <QList>
 #include <QWidget>
 
 // One tile of the settings screen's tab bar: an icon on a small circle, the tab's title and,
 // when selected, a sage dot (an invisible dot of the same size otherwise, so titles never
 // shift). Checked means selected. The whole rounded tile reacts to a click.
-class SettingsTabTile : public QAbstractButton {
+class SettingsTabTile : public SelectableTile {
     Q_OBJECT
 public:
     SettingsTabTile(const QString& title, const QString& symbol, QWidget* parent = nullptr);
@@ -19,10 +20,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-    bool event(QEvent* event) override;
-    // A click selects through the screen's tab switch, never by toggling the tile itself.
-    void nextCheckState() override {}
 
 private:
     QString m_symbol;

@@ -191,20 +191,16 @@ QWidget* SettingsView::makeTabPage(Tab tab)
 
 QWidget* SettingsView::makeUsageCard()
 {
-    auto* card = new SettingsCard(12);
-    card->setObjectName(QStringLiteral("usageCard"));
-    card->body()->addWidget(fieldLabel(QStringLiteral("ANONYMOUS USAGE")));
     QCheckBox* toggle = SettingsPieces::modelToggle(QStringLiteral("Share anonymous usage counts"), m_model,
                                                     &AppModel::analyticsEnabled, &AppModel::setAnalyticsEnabled,
                                                     &AppModel::analyticsEnabledChanged);
     toggle->setObjectName(QStringLiteral("analyticsCheckBox"));
-    card->body()->addWidget(toggle);
-    ThemedLabel* caption = SettingsPieces::explanation(
+    SettingsCard* card = SettingsPieces::toggleCard(
+        QStringLiteral("ANONYMOUS USAGE"), toggle,
         QStringLiteral("Tuckery counts a few actions, such as links saved, and shares only the totals with "
                        "usage.tuckery.app. No URLs, titles, notes, tags, account IDs, or device identifiers "
                        "are included."));
-    caption->setObjectName(QStringLiteral("usageCaptionLabel"));
-    card->body()->addWidget(caption);
+    card->setObjectName(QStringLiteral("usageCard"));
     card->body()->addWidget(new OwnerUsageView(m_model.ownerReport()));
     return card;
 }

@@ -27,34 +27,30 @@ CaptureNotice ShortcutSettings::samplePopup()
                          true, false, std::nullopt);
 }
 
-ShortcutSettings::ShortcutSettings(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+ShortcutSettings::ShortcutSettings(AppModel& model, QWidget* parent) : SettingsCard(15, parent), m_model(model)
 {
     setObjectName(QStringLiteral("shortcutSettings"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsCard(15);
-    outer->addWidget(card);
-    QVBoxLayout* body = card->body();
+    QVBoxLayout* column = body();
 
-    body->addWidget(fieldLabel(QStringLiteral("KEYBOARD SHORTCUTS")));
+    column->addWidget(fieldLabel(QStringLiteral("KEYBOARD SHORTCUTS")));
     PlainButton* preset = PlainButton::link(QStringLiteral("Use memorable preset: ⇧⌘K / ⇧⌘N"));
     preset->setObjectName(QStringLiteral("memorablePresetButton"));
     connect(preset, &QAbstractButton::clicked, &model, [&model] { model.applyMemorableShortcuts(); });
-    body->addWidget(preset, 0, Qt::AlignLeft);
+    column->addWidget(preset, 0, Qt::AlignLeft);
     PlainButton* tour = PlainButton::link(QStringLiteral("Show the quick tour"));
     tour->setObjectName(QStringLiteral("showTourButton"));
     connect(tour, &QAbstractButton::clicked, &model, [&model] { model.setShowingOnboarding(true); });
-    body->addWidget(tour, 0, Qt::AlignLeft);
+    column->addWidget(tour, 0, Qt::AlignLeft);
 
     for (CaptureAction action : CaptureActions::allCases())
-        body->addWidget(makeRow(action));
+        column->addWidget(makeRow(action));
 
-    body->addWidget(SettingsPieces::explanation(
+    column->addWidget(SettingsPieces::explanation(
         QStringLiteral("Click a shortcut, then press a new combination. Escape cancels.")));
     PlainButton* popup = PlainButton::link(QStringLiteral("Preview popup"));
     popup->setObjectName(QStringLiteral("previewPopupButton"));
     connect(popup, &QAbstractButton::clicked, &model, [&model] { model.notify(samplePopup()); });
-    body->addWidget(popup, 0, Qt::AlignLeft);
+    column->addWidget(popup, 0, Qt::AlignLeft);
 
     connect(&model, &AppModel::shortcutsChanged, this, &ShortcutSettings::showShortcuts);
     connect(&model, &AppModel::shortcutErrorsChanged, this, &ShortcutSettings::showErrors);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsCard.h"
+
 #include "CaptureNotice.h"
 #include "CaptureShortcut.h"
 
@@ -18,7 +20,7 @@ class RecorderButton;
 // While a recorder records, every capture hot key is released so the combination typed cannot
 // start a capture; every end of a recording (a shortcut, Escape, a click elsewhere, leaving the
 // screen) hands the result to the model, which registers the hot keys again.
-class ShortcutSettings : public QWidget {
+class ShortcutSettings : public SettingsCard {
     Q_OBJECT
 public:
     // The notice of "Preview popup": the one a capture raises on a tab without a web page.

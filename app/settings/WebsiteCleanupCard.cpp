@@ -34,21 +34,17 @@ Result<QStringList> WebsiteCleanupCard::withWebsite(const QStringList& websites,
     return added;
 }
 
-WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : SettingsCard(12, parent), m_model(model)
 {
     setObjectName(QStringLiteral("websiteCleanupCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* card = new SettingsCard(12);
-    outer->addWidget(card);
-    QVBoxLayout* body = card->body();
+    QVBoxLayout* column = body();
 
-    body->addWidget(fieldLabel(QStringLiteral("WEBSITE CLEANUP")));
+    column->addWidget(fieldLabel(QStringLiteral("WEBSITE CLEANUP")));
     m_enabled = SettingsPieces::modelToggle(QStringLiteral("Clean up tabs of these websites"),
                                             model, &AppModel::tabCleanupEnabled, &AppModel::setTabCleanupEnabled,
                                             &AppModel::tabCleanupEnabledChanged);
     m_enabled->setObjectName(QStringLiteral("tabCleanupCheckBox"));
-    body->addWidget(m_enabled);
+    column->addWidget(m_enabled);
 
     auto* approval = new QHBoxLayout;
     approval->setSpacing(16);
@@ -62,7 +58,7 @@ WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : QWidg
     approval->addWidget(m_ask);
     approval->addWidget(m_immediate);
     approval->addStretch(1);
-    body->addLayout(approval);
+    column->addLayout(approval);
     connect(m_ask, &QRadioButton::clicked, &model, [&model] { model.setTabCleanupApproval(TabCleanupApproval::ask); });
     connect(m_immediate, &QRadioButton::clicked, &model,
             [&model] { model.setTabCleanupApproval(TabCleanupApproval::immediate); });
@@ -74,7 +70,7 @@ WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : QWidg
     m_list = new QVBoxLayout(listSurface);
     m_list->setContentsMargins(12, 6, 8, 6);
     m_list->setSpacing(0);
-    body->addWidget(listSurface);
+    column->addWidget(listSurface);
     m_empty = SettingsPieces::explanation(QStringLiteral("No websites yet."));
     m_empty->setParent(listSurface);
 
@@ -89,7 +85,7 @@ WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : QWidg
     m_add->setEnabled(false);
     addRow->addWidget(m_field, 1);
     addRow->addWidget(m_add);
-    body->addLayout(addRow);
+    column->addLayout(addRow);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_add->setEnabled(!text.trimmed().isEmpty());
         m_refusal->showMessage(std::nullopt);
@@ -99,16 +95,16 @@ WebsiteCleanupCard::WebsiteCleanupCard(AppModel& model, QWidget* parent) : QWidg
 
     m_refusal = new ErrorLine(10);
     m_refusal->setObjectName(QStringLiteral("cleanupWebsiteErrorLabel"));
-    body->addWidget(m_refusal);
+    column->addWidget(m_refusal);
 
-    body->addWidget(SettingsPieces::explanation(QStringLiteral(
+    column->addWidget(SettingsPieces::explanation(QStringLiteral(
         "Clean Up Tabs… closes the open tabs of these websites and of their subdomains in every supported "
         "browser. Empty tabs and other websites stay open.")));
 
     m_run = PlainButton::link(QStringLiteral("Clean up websites now"));
     m_run->setObjectName(QStringLiteral("runCleanupButton"));
     connect(m_run, &QAbstractButton::clicked, &model, [&model] { model.runTabCleanup(); });
-    body->addWidget(m_run, 0, Qt::AlignLeft);
+    column->addWidget(m_run, 0, Qt::AlignLeft);
 
     connect(&model, &AppModel::tabCleanupDomainsChanged, this, &WebsiteCleanupCard::showWebsites);
     connect(&model, &AppModel::tabCleanupEnabledChanged, this, &WebsiteCleanupCard::updateRunButton);

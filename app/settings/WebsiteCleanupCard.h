@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsCard.h"
+
 #include "Result.h"
 
 #include <QStringList>
@@ -21,7 +23,7 @@ class ThemedLabel;
 // stored by it) in the cleanup's own comparable form, so "WWW.Example.com/news" is kept as
 // "example.com". A website already on the list, or text that is no website, is refused with
 // a line saying why. The card also runs the cleanup.
-class WebsiteCleanupCard : public QWidget {
+class WebsiteCleanupCard : public SettingsCard {
     Q_OBJECT
 public:
     // The list with the typed website added, or the line that refuses it.

@@ -12,7 +12,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+// Starts the fixture's model on its environment as `adjust` changes it.
+inline AppModel& startWith(ModelFixture& fixture, const std::function<void(AppEnvironment&)>& adjust)
+{
+    AppEnvironment environment = fixture.environment();
+    adjust(environment);
+    fixture.model = std::make_unique<AppModel>(environment);
+    return *fixture.model;
+}
 
 struct SettingsScreen {
     explicit SettingsScreen(AppModel& model)

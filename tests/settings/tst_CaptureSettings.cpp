@@ -176,10 +176,8 @@ void CaptureSettingsTest::sampleClipboardOffer()
 void CaptureSettingsTest::automationSettingsChangeNothing()
 {
     ModelFixture fixture;
-    AppEnvironment environment = fixture.environment();
     auto workspace = std::make_shared<RecordingWorkspace>(fixture.desktopPath);
-    environment.workspace = workspace;
-    fixture.model = std::make_unique<AppModel>(environment);
+    startWith(fixture, [&](AppEnvironment& environment) { environment.workspace = workspace; });
     SettingsScreen screen(*fixture.model);
     screen.open(Tab::capture);
     auto* open = screen.inTab<QAbstractButton>(QStringLiteral("openAutomationSettingsButton"));

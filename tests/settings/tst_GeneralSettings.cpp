@@ -312,12 +312,12 @@ void GeneralSettingsTest::settingsScreenHostsBothBlocks()
     QVERIFY(server.listen());
     server.route(kReportPath, LoopbackHttpServer::Response::text(R"({"days":30,"rows":[]})", "application/json"));
     ModelFixture fixture;
-    AppEnvironment environment = fixture.environment();
-    environment.ownerReport.currentIdentity = QStringLiteral("owner@example.com");
-    environment.ownerReport.ownerIdentity = QStringLiteral("owner@example.com");
-    environment.ownerReport.credential = QStringLiteral("owner-credential");
-    environment.ownerReport.baseAddress = server.url(QStringLiteral("/"));
-    fixture.model = std::make_unique<AppModel>(environment);
+    startWith(fixture, [&](AppEnvironment& environment) {
+        environment.ownerReport.currentIdentity = QStringLiteral("owner@example.com");
+        environment.ownerReport.ownerIdentity = QStringLiteral("owner@example.com");
+        environment.ownerReport.credential = QStringLiteral("owner-credential");
+        environment.ownerReport.baseAddress = server.url(QStringLiteral("/"));
+    });
     SettingsScreen screen(*fixture.model);
 
     auto* update = screen.inTab<AppUpdateSettingsView>(QStringLiteral("appUpdateSettings"));

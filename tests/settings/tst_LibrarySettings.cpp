@@ -125,10 +125,7 @@ void LibrarySettingsTest::exportThenImportThroughTheFileDialogs()
     ModelFixture fixture;
     fixture.saveLibrary(threeLinks());
     auto dialogs = std::make_shared<ScriptedFileDialogs>();
-    AppEnvironment environment = fixture.environment();
-    environment.useFileDialogs(dialogs);
-    fixture.model = std::make_unique<AppModel>(environment);
-    AppModel& model = *fixture.model;
+    AppModel& model = startWith(fixture, [&](AppEnvironment& environment) { environment.useFileDialogs(dialogs); });
     QList<CaptureNotice> notices;
     model.showToast = [&](const CaptureNotice& notice) { notices.append(notice); };
     SettingsScreen screen(model);
@@ -151,9 +148,7 @@ void LibrarySettingsTest::exportThenImportThroughTheFileDialogs()
     Library own;
     own.insert({ModelFixture::link(QStringLiteral("https://own.example/"), QStringLiteral("Own"))});
     second.saveLibrary(own);
-    AppEnvironment secondEnvironment = second.environment();
-    secondEnvironment.useFileDialogs(dialogs);
-    second.model = std::make_unique<AppModel>(secondEnvironment);
+    startWith(second, [&](AppEnvironment& environment) { environment.useFileDialogs(dialogs); });
     second.model->showToast = [&](const CaptureNotice& notice) { notices.append(notice); };
     SettingsScreen secondScreen(*second.model);
     secondScreen.open(Tab::library);
@@ -173,10 +168,7 @@ void LibrarySettingsTest::cancelledPanelsDoNothing()
     ModelFixture fixture;
     fixture.saveLibrary(threeLinks());
     auto dialogs = std::make_shared<ScriptedFileDialogs>();
-    AppEnvironment environment = fixture.environment();
-    environment.useFileDialogs(dialogs);
-    fixture.model = std::make_unique<AppModel>(environment);
-    AppModel& model = *fixture.model;
+    AppModel& model = startWith(fixture, [&](AppEnvironment& environment) { environment.useFileDialogs(dialogs); });
     int notices = 0;
     model.showToast = [&](const CaptureNotice&) { ++notices; };
     SettingsScreen screen(model);
@@ -213,10 +205,8 @@ void LibrarySettingsTest::failedImportShowsUnderTheHeading()
 void LibrarySettingsTest::showInFinder()
 {
     ModelFixture fixture;
-    AppEnvironment environment = fixture.environment();
     auto workspace = std::make_shared<RevealingWorkspace>(fixture.desktopPath);
-    environment.workspace = workspace;
-    fixture.model = std::make_unique<AppModel>(environment);
+    startWith(fixture, [&](AppEnvironment& environment) { environment.workspace = workspace; });
     SettingsScreen screen(*fixture.model);
     screen.open(Tab::library);
     QAbstractButton* reveal = button(screen, "showInFinderButton");

@@ -81,13 +81,13 @@ void SettingsGallery::settingsTabs()
     fixture.defaults->setData(QStringLiteral("tabCleanupDomains"), R"(["news.example.com","social.example"])");
     fixture.defaults->setBool(QStringLiteral("tabCleanupEnabled"), true);
     fixture.defaults->setBool(QStringLiteral("clipboardEnabled"), true);
-    AppEnvironment environment = fixture.environment();
-    environment.bundle.infoProperties = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "57"}};
-    environment.ownerReport.currentIdentity = QStringLiteral("owner@tuckery.example");
-    environment.ownerReport.ownerIdentity = QStringLiteral("owner@tuckery.example");
-    environment.ownerReport.credential = QStringLiteral("owner-credential");
-    environment.ownerReport.baseAddress = server.url(QStringLiteral("/"));
-    fixture.model = std::make_unique<AppModel>(environment);
+    startWith(fixture, [&](AppEnvironment& environment) {
+        environment.bundle.infoProperties = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "57"}};
+        environment.ownerReport.currentIdentity = QStringLiteral("owner@tuckery.example");
+        environment.ownerReport.ownerIdentity = QStringLiteral("owner@tuckery.example");
+        environment.ownerReport.credential = QStringLiteral("owner-credential");
+        environment.ownerReport.baseAddress = server.url(QStringLiteral("/"));
+    });
     AppModel& model = *fixture.model;
     // One row with a clash, as after a refused recording.
     model.configureShortcut(CaptureActions::defaultShortcut(CaptureAction::search), CaptureAction::duplicates);

@@ -69,9 +69,7 @@ void SettingsViewTest::footerVersion()
     QFETCH(QVariantMap, properties);
     QFETCH(QString, shown);
     ModelFixture fixture;
-    AppEnvironment environment = fixture.environment();
-    environment.bundle.infoProperties = properties;
-    fixture.model = std::make_unique<AppModel>(environment);
+    startWith(fixture, [&](AppEnvironment& environment) { environment.bundle.infoProperties = properties; });
     SettingsScreen screen(*fixture.model);
     auto* label = screen.view->findChild<QLabel*>(QStringLiteral("footerVersionLabel"));
     QVERIFY(label);
@@ -181,7 +179,7 @@ void SettingsViewTest::usageToggleMirrorsTheModel()
     model.setAnalyticsEnabled(true); // from elsewhere
     QVERIFY(toggle->isChecked());
 
-    auto* caption = screen.inTab<QLabel>(QStringLiteral("usageCaptionLabel"));
+    auto* caption = screen.inTab<QWidget>(QStringLiteral("usageCard"))->findChild<QLabel*>(QStringLiteral("cardExplanationLabel"));
     QVERIFY(caption->text().endsWith(
         QStringLiteral("No URLs, titles, notes, tags, account IDs, or device identifiers are included.")));
 }
