@@ -6,6 +6,8 @@
 #include "TagsView.h"
 
 #include "model/AppModel.h"
+#include "settings/OnboardingView.h"
+#include "settings/SettingsView.h"
 
 #include "theme/AppAppearance.h"
 #include "theme/Theme.h"
@@ -42,10 +44,9 @@ AppRootView::AppRootView(AppModel& model, QWidget* parent) : QWidget(parent), m_
     m_library = new LibraryView(model, m_sections);
     m_library->setMinimumSize(560, 480);
     m_tags = new TagsView(model, m_sections);
-    m_settings = new QWidget(m_sections);
-    m_settings->setObjectName(QStringLiteral("settingsSection"));
     m_sections->addWidget(m_library);
     m_sections->addWidget(m_tags);
+    m_settings = makeSettings();
     m_sections->addWidget(m_settings);
     row->addWidget(m_sections, 1);
     m_rail = new ActionRail(model, this);
@@ -91,10 +92,19 @@ void AppRootView::showSection(bool animated)
     if (next == previous)
         return;
     // The screen entered starts afresh.
-    if (next == m_library)
+    if (next == m_library) {
         m_library->resetView();
-    else if (next == m_tags)
+    } else if (next == m_tags) {
         m_tags->resetView();
+    } else if (previous) {
+        // The settings screen keeps nothing between visits: a new one, on its first tab.
+        QWidget* fresh = makeSettings();
+        m_sections->insertWidget(m_sections->indexOf(m_settings), fresh);
+        m_sections->removeWidget(m_settings);
+        m_settings->deleteLater();
+        m_settings = fresh;
+        next = fresh;
+    }
 
     if (animated && previous && isVisible()) {
         // The screen left fades out over the one entered.
@@ -117,6 +127,13 @@ void AppRootView::showSection(bool animated)
     } else {
         m_sections->setCurrentWidget(next);
     }
+}
+
+QWidget* AppRootView::makeSettings()
+{
+    auto* settings = new SettingsView(m_model, [this] { m_model.setSection(AppSection::library); }, m_sections);
+    settings->setObjectName(QStringLiteral("settingsView"));
+    return settings;
 }
 
 void AppRootView::addPresenters()
@@ -144,7 +161,8 @@ void AppRootView::addPresenters()
         },
         [&model] { model.setSharingLink(std::nullopt); }, {}, &AppModel::sharingLinkChanged);
     add(QStringLiteral("onboarding"), [&model] { return shownWhen(model.showingOnboarding()); },
-        [&model] { model.setShowingOnboarding(false); }, {}, &AppModel::showingOnboardingChanged);
+        [&model] { model.setShowingOnboarding(false); },
+        [&model](QWidget* parent) { return new OnboardingView(model, parent); }, &AppModel::showingOnboardingChanged);
     add(QStringLiteral("review"),
         [&model]() -> std::optional<QString> {
             return model.cleanupReview() ? std::optional(model.cleanupReview()->id.toString()) : std::nullopt;

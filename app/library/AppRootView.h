@@ -36,6 +36,7 @@ public:
 
 private:
     void showSection(bool animated);
+    QWidget* makeSettings();
     void addPresenters();
 
     AppModel& m_model;

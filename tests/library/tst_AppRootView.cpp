@@ -5,9 +5,12 @@
 
 #include "library/ActionRail.h"
 #include "library/AppRootView.h"
+#include "library/LibraryNotices.h"
 #include "library/SheetPresenter.h"
 #include "library/TagsView.h"
 
+#include "settings/OnboardingView.h"
+#include "settings/SettingsView.h"
 #include "theme/Theme.h"
 
 #include "UserDefaults.h"
@@ -31,6 +34,7 @@ private Q_SLOTS:
     void theWindowStaysResizableTo640By520();
     void theStoredThemeFollowsTheSetting();
     void aSheetFollowsItsProperty();
+    void theTourOpensWhileItsPropertyIsSet();
     void focusSearchOnlyOnTheLibraryScreen();
 
 private:
@@ -143,9 +147,15 @@ void AppRootViewTest::screensStartAfreshWhenEntered()
     m_model->setSection(AppSection::tags);
     QVERIFY(!tags.editingTag());
     QVERIFY(!tags.deletingTag());
-    // The settings back action.
+    // The settings screen starts on its first tab; its back control returns to the library.
     m_model->setSection(AppSection::settings);
-    QCOMPARE(m_root->currentScreen()->objectName(), QStringLiteral("settingsSection"));
+    auto* settings = qobject_cast<SettingsView*>(m_root->currentScreen());
+    QVERIFY(settings);
+    settings->select(SettingsView::Tab::library);
+    m_model->setSection(AppSection::library);
+    m_model->setSection(AppSection::settings);
+    settings = qobject_cast<SettingsView*>(m_root->currentScreen());
+    QCOMPARE(settings->selectedTab(), SettingsView::Tab::general);
 }
 
 void AppRootViewTest::theWindowStaysResizableTo640By520()
@@ -215,6 +225,26 @@ void AppRootViewTest::aSheetFollowsItsProperty()
     QCOMPARE(cleared, 1);
     QVERIFY(!shown);
     QVERIFY(!presenter.sheet());
+}
+
+void AppRootViewTest::theTourOpensWhileItsPropertyIsSet()
+{
+    m_model->setShowingOnboarding(true);
+    auto* tour = qobject_cast<OnboardingView*>(m_root->sheet(QStringLiteral("onboarding")));
+    QVERIFY(tour && tour->isVisible());
+    QCOMPARE(tour->step(), 0);
+    // Closed without finishing: the property lets go, the banner stays.
+    tour->reject();
+    QVERIFY(!m_model->showingOnboarding());
+    QVERIFY(!m_model->onboardingCompleted());
+    QVERIFY(m_root->libraryView()->onboardingBanner()->isVisible());
+    // Opened again, it starts from the first page.
+    m_model->setShowingOnboarding(true);
+    tour = qobject_cast<OnboardingView*>(m_root->sheet(QStringLiteral("onboarding")));
+    QCOMPARE(tour->step(), 0);
+    m_model->completeOnboarding();
+    QVERIFY(!m_root->sheet(QStringLiteral("onboarding")));
+    QVERIFY(!m_root->libraryView()->onboardingBanner()->isVisible());
 }
 
 void AppRootViewTest::focusSearchOnlyOnTheLibraryScreen()
