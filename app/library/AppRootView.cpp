@@ -5,6 +5,8 @@
 #include "SheetPresenter.h"
 #include "TagsView.h"
 
+#include "editors/AddLinkView.h"
+#include "editors/LinkDetailView.h"
 #include "model/AppModel.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsView.h"
@@ -42,7 +44,6 @@ AppRootView::AppRootView(AppModel& model, QWidget* parent) : QWidget(parent), m_
 
     m_sections = new QStackedWidget(this);
     m_library = new LibraryView(model, m_sections);
-    m_library->setMinimumSize(560, 480);
     m_tags = new TagsView(model, m_sections);
     m_sections->addWidget(m_library);
     m_sections->addWidget(m_tags);
@@ -61,6 +62,10 @@ AppRootView::AppRootView(AppModel& model, QWidget* parent) : QWidget(parent), m_
                 Theme::setApplicationAppearance(AppAppearance::saved(*store));
         });
     }
+
+    // The window opens with the keyboard focus on the screen itself, not in the search field.
+    m_library->setFocusPolicy(Qt::ClickFocus);
+    m_library->setFocus();
 
     connect(&model, &AppModel::sectionChanged, this, [this] { showSection(true); });
     showSection(false);
@@ -147,13 +152,19 @@ void AppRootView::addPresenters()
         presenter->sync();
     };
     add(QStringLiteral("add"), [&model] { return shownWhen(model.showingAdd()); },
-        [&model] { model.setShowingAdd(false); }, {}, &AppModel::showingAddChanged);
+        [&model] { model.setShowingAdd(false); },
+        [&model](QWidget* parent) { return new AddLinkView(model, parent); }, &AppModel::showingAddChanged);
     add(QStringLiteral("detail"),
         [&model]() -> std::optional<QString> {
             const std::optional<SavedLink> link = model.selected();
             return link ? std::optional(link->id.toString()) : std::nullopt;
         },
-        [&model] { model.setSelectedID(std::nullopt); }, {}, &AppModel::selectedIDChanged);
+        [&model] { model.setSelectedID(std::nullopt); },
+        [&model](QWidget* parent) -> QDialog* {
+            const std::optional<SavedLink> link = model.selected();
+            return link ? new LinkDetailView(model, *link, parent) : nullptr;
+        },
+        &AppModel::selectedIDChanged);
     connect(&model, &AppModel::libraryChanged, m_presenters.value(QStringLiteral("detail")), &SheetPresenter::sync);
     add(QStringLiteral("share"),
         [&model]() -> std::optional<QString> {

@@ -57,13 +57,13 @@ EmptyState::EmptyState(AppModel& model, QWidget* parent) : QScrollArea(parent), 
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    useThinScrollBars(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(26, 44, 26, 44);
     column->setSpacing(0);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     column->addWidget(new MarkTile(content), 0, Qt::AlignHCenter);
     column->addSpacing(24);
     m_title = centredLabel(QString(), Theme::font(22, QFont::DemiBold), std::nullopt, content);

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -70,6 +72,51 @@ QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& mes
     for (QLabel* label : labels)
         label->setTextFormat(Qt::PlainText);
     return box;
+}
+
+namespace {
+
+// Styles one scroll bar, again whenever its window's appearance changes.
+class ThinScrollBar : public QObject {
+public:
+    explicit ThinScrollBar(QScrollBar* bar) : QObject(bar), m_bar(bar)
+    {
+        bar->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == Theme::appearanceChangeEvent() || event->type() == QEvent::ParentChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const auto rgba = [this](qreal opacity) {
+            const QColor c = Palette::color(PaletteColor::muted, m_bar, opacity);
+            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        };
+        m_bar->setStyleSheet(QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; border: none; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; margin: 0 1px; }"
+            "QScrollBar::handle:vertical:hover { background: %2; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                                 .arg(rgba(0.35), rgba(0.6)));
+    }
+
+    QScrollBar* m_bar;
+};
+
+} // namespace
+
+void useThinScrollBars(QAbstractScrollArea* area)
+{
+    new ThinScrollBar(area->verticalScrollBar());
 }
 
 // --- PlainIconButton ---------------------------------------------------------------------------
@@ -232,16 +279,16 @@ void FilterChip::paintEvent(QPaintEvent*)
     paintFocus(painter, this, radius);
 }
 
-// --- SymbolView --------------------------------------------------------------------------------
+// --- SymbolIcon --------------------------------------------------------------------------------
 
-SymbolView::SymbolView(const QString& iconName, PaletteColor color, int pixels, QWidget* parent)
+SymbolIcon::SymbolIcon(const QString& iconName, PaletteColor color, int pixels, QWidget* parent)
     : QWidget(parent), m_iconName(iconName), m_role(color), m_pixels(pixels)
 {
     setFixedSize(pixels, pixels);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SymbolView::setSymbol(const QString& iconName, PaletteColor color, qreal opacity)
+void SymbolIcon::setSymbol(const QString& iconName, PaletteColor color, qreal opacity)
 {
     m_iconName = iconName;
     m_role = color;
@@ -250,20 +297,20 @@ void SymbolView::setSymbol(const QString& iconName, PaletteColor color, qreal op
     update();
 }
 
-void SymbolView::setColor(const QColor& color)
+void SymbolIcon::setColor(const QColor& color)
 {
     m_color = color;
     update();
 }
 
-bool SymbolView::event(QEvent* e)
+bool SymbolIcon::event(QEvent* e)
 {
     if (e->type() == Theme::appearanceChangeEvent())
         update();
     return QWidget::event(e);
 }
 
-void SymbolView::paintEvent(QPaintEvent*)
+void SymbolIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -29,6 +29,12 @@ QString linkCount(qsizetype count);
 
 } // namespace LibraryText
 
+class QAbstractScrollArea;
+
+// Gives a scroll area thin vertical scroll bars in the theme's colours (no arrows), which follow
+// the window's appearance.
+void useThinScrollBars(QAbstractScrollArea* area);
+
 // A window-modal alert with a title and a message, both shown as plain text, opened without
 // blocking. The buttons are added by the caller.
 QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message);
@@ -81,10 +87,10 @@ private:
 };
 
 // One symbol of the icon set in a palette colour, for decoration beside a text.
-class SymbolView : public QWidget {
+class SymbolIcon : public QWidget {
     Q_OBJECT
 public:
-    SymbolView(const QString& iconName, PaletteColor color, int pixels, QWidget* parent = nullptr);
+    SymbolIcon(const QString& iconName, PaletteColor color, int pixels, QWidget* parent = nullptr);
 
     void setSymbol(const QString& iconName, PaletteColor color, qreal opacity = 1.0);
     void setColor(const QColor& color); // a colour outside the palette (the system orange)

@@ -139,7 +139,7 @@ LibraryFooter::LibraryFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     // The undo bar.
     auto* undo = new QWidget(m_status);
     auto* undoRow = statusRow(undo);
-    undoRow->addWidget(new SymbolView(QStringLiteral("archivebox"), PaletteColor::sage, IconSet::pixelSizeForFont(10), undo));
+    undoRow->addWidget(new SymbolIcon(QStringLiteral("archivebox"), PaletteColor::sage, IconSet::pixelSizeForFont(10), undo));
     m_undoText = footerLabel(QString(), undo);
     m_undoText->setObjectName(QStringLiteral("undoArchiveLabel"));
     undoRow->addWidget(m_undoText);
@@ -157,7 +157,7 @@ LibraryFooter::LibraryFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     // The notice mirror.
     auto* notice = new QWidget(m_status);
     auto* noticeRow = statusRow(notice);
-    m_noticeIcon = new SymbolView(QStringLiteral("checkmark.circle.fill"), PaletteColor::sage, IconSet::pixelSizeForFont(10), notice);
+    m_noticeIcon = new SymbolIcon(QStringLiteral("checkmark.circle.fill"), PaletteColor::sage, IconSet::pixelSizeForFont(10), notice);
     noticeRow->addWidget(m_noticeIcon);
     m_noticeTitle = footerLabel(QString(), notice);
     m_noticeTitle->setObjectName(QStringLiteral("noticeMirrorLabel"));
@@ -187,7 +187,7 @@ LibraryFooter::LibraryFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     m_status->addWidget(hint);
 
     row->addWidget(m_status, 1);
-    row->addWidget(new SymbolView(QStringLiteral("lock"), PaletteColor::muted, IconSet::pixelSizeForFont(9), this));
+    row->addWidget(new SymbolIcon(QStringLiteral("lock"), PaletteColor::muted, IconSet::pixelSizeForFont(9), this));
     row->addWidget(footerLabel(QStringLiteral("Only on your Mac"), this));
 
     for (auto changed : {&AppModel::archiveUndoChanged, &AppModel::toastChanged, &AppModel::isCapturingChanged,

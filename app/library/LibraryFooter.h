@@ -7,7 +7,7 @@ class LinkStyleButton;
 class PlainIconButton;
 class QAbstractButton;
 class QStackedWidget;
-class SymbolView;
+class SymbolIcon;
 class ThemedLabel;
 
 // The status line at the bottom of the library screen. On its right, always, "Only on your
@@ -36,7 +36,7 @@ private:
     State m_state = State::hint;
     QStackedWidget* m_status;
     ThemedLabel* m_undoText;
-    SymbolView* m_noticeIcon;
+    SymbolIcon* m_noticeIcon;
     ThemedLabel* m_noticeTitle;
     QAbstractButton* m_hint;
 };

@@ -40,7 +40,10 @@ LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
     for (auto changed : {&AppModel::filterChanged, &AppModel::queryChanged, &AppModel::searchEverywhereChanged,
                          &AppModel::selectedTagChanged, &AppModel::selectedDomainChanged,
                          &AppModel::notesOnlyChanged}) {
-        connect(&model, changed, this, [this] { schedule(false); });
+        connect(&model, changed, this, [this] {
+            m_listChanged = true;
+            schedule(false);
+        });
     }
     refresh();
     scheduleMidnight();
@@ -103,7 +106,8 @@ void LibraryListModel::ensureCurrent() const
 void LibraryListModel::refresh()
 {
     m_pending = false;
-    const bool libraryChanged = std::exchange(m_libraryChanged, false);
+    const bool keepsPlace = !std::exchange(m_listChanged, false);
+    m_libraryChanged = false;
     const QList<SavedLink>& links = m_model.library().links();
 
     QList<qint64> rows;
@@ -141,7 +145,7 @@ void LibraryListModel::refresh()
     m_ranked = ranked;
     ++m_refreshCount;
     endResetModel();
-    Q_EMIT refreshed(libraryChanged);
+    Q_EMIT refreshed(keepsPlace);
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const

@@ -71,10 +71,10 @@ public:
     void readClock();
 
 Q_SIGNALS:
-    // The rows were rebuilt; `libraryChanged` when the library itself changed since the last
-    // rebuild (the list then keeps its place), false when only the scope, refinements, query or
-    // day did.
-    void refreshed(bool libraryChanged);
+    // The rows were rebuilt. `keepsPlace` when the library or the day changed since the last
+    // rebuild (the list then stays where it was); false when the scope, the refinements or the
+    // query did (the list starts from its top).
+    void refreshed(bool keepsPlace);
 
 private:
     void schedule(bool libraryChanged);
@@ -90,6 +90,7 @@ private:
     bool m_ranked = false;
     bool m_pending = false;
     bool m_libraryChanged = false;
+    bool m_listChanged = false; // the scope, a refinement or the query
     int m_refreshCount = 0;
     QDateTime m_now;
     QTimer m_midnight;

@@ -2,6 +2,7 @@
 
 #include "LibraryControls.h"
 #include "LibraryListModel.h"
+#include "LinkListAccessible.h"
 
 #include "model/AppModel.h"
 
@@ -82,6 +83,7 @@ QRectF partRect(const LinkRow::Layout& layout, LinkRow::Hit hit)
 LibraryListView::LibraryListView(AppModel& model, LibraryListModel& rows, QWidget* parent)
     : QAbstractItemView(parent), m_model(model), m_rows(rows), m_swipes(model, this)
 {
+    LinkListAccessible::install();
     setObjectName(QStringLiteral("libraryListView"));
     setAccessibleName(QStringLiteral("Saved links"));
     setFrameShape(QFrame::NoFrame);
@@ -92,6 +94,7 @@ LibraryListView::LibraryListView(AppModel& model, LibraryListModel& rows, QWidge
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
+    useThinScrollBars(this);
     setFocusPolicy(Qt::StrongFocus);
     setModel(&rows);
 
@@ -508,13 +511,17 @@ void LibraryListView::rememberPlace()
     m_placeRow = m_anchorRow;
     m_placeOffset = m_anchorOffset;
     m_placeLink.reset();
+    m_placeOnHeading = false;
     m_currentLink.reset();
     const int count = m_rows.rowCount();
     for (int row = m_anchorRow; row < count && row <= m_anchorRow + 1; ++row) {
         if (!m_rows.isHeading(row)) {
             m_placeLink = m_rows.link(row).id;
-            if (row != m_anchorRow)
-                m_placeOffset = 0; // the heading above it stays on top
+            if (row != m_anchorRow) {
+                // The heading above it stays on top.
+                m_placeOnHeading = true;
+                m_placeOffset = 0;
+            }
             break;
         }
     }
@@ -522,17 +529,14 @@ void LibraryListView::rememberPlace()
         m_currentLink = m_rows.link(currentIndex().row()).id;
 }
 
-void LibraryListView::restorePlace(bool libraryChanged)
+void LibraryListView::restorePlace(bool keepsPlace)
 {
     invalidateLayout();
-    const int count = m_rows.rowCount();
-    if (libraryChanged && m_placeLink) {
-        // A change of the library keeps the list where it was.
+    if (keepsPlace && m_placeLink) {
+        // A change of the library (or of the day) keeps the list where it was.
         const int row = m_rows.rowOfLink(*m_placeLink);
         if (row >= 0) {
-            const bool headingOnTop = m_placeRow < count && row > 0 && m_rows.isHeading(row - 1)
-                                      && m_placeOffset == 0 && m_placeRow == row - 1;
-            m_anchorRow = headingOnTop ? row - 1 : row;
+            m_anchorRow = m_placeOnHeading && row > 0 && m_rows.isHeading(row - 1) ? row - 1 : row;
             m_anchorOffset = m_placeOffset;
         } else {
             m_anchorRow = m_placeRow;

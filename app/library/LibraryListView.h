@@ -66,6 +66,8 @@ public:
     // The layout of a link row on screen.
     const LinkRow::Layout* rowLayout(int row) const;
     int hoveredRow() const { return m_hoveredRow; }
+    LibraryListModel& rows() const { return m_rows; }
+    AppModel& appModel() const { return m_model; }
     // The focused part of the current row, for keyboard use.
     LinkRow::Hit focusedPart() const { return m_focusedPart; }
 
@@ -146,7 +148,7 @@ private:
     QImage iconFor(const SavedLink& link);
     void requestIcons();
     void rememberPlace();
-    void restorePlace(bool libraryChanged);
+    void restorePlace(bool keepsPlace);
 
     void paintHeading(QPainter& painter, const Slot& slot) const;
     void paintLink(QPainter& painter, const Slot& slot);
@@ -179,6 +181,7 @@ private:
     std::optional<QUuid> m_placeLink;
     qreal m_placeOffset = 0;
     int m_placeRow = 0;
+    bool m_placeOnHeading = false;
     std::optional<QUuid> m_currentLink;
 
     // Site icons of the rows on screen.

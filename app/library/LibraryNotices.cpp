@@ -76,7 +76,7 @@ OnboardingBanner::OnboardingBanner(AppModel& model, QWidget* parent) : QWidget(p
     // 26 outside the card, 14 and 10 inside it.
     outer->setContentsMargins(26 + 14, 15 + 10, 26 + 14, 10);
     outer->setSpacing(11);
-    outer->addWidget(new SymbolView(QStringLiteral("sparkles"), PaletteColor::sage, IconSet::pixelSizeForFont(13), this));
+    outer->addWidget(new SymbolIcon(QStringLiteral("sparkles"), PaletteColor::sage, IconSet::pixelSizeForFont(13), this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new ThemedLabel(QStringLiteral("Finish setting up Tuckery"), this);

@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -145,7 +146,7 @@ TagDropdown::TagDropdown(QWidget* parent) : QWidget(parent)
     setAccessibleName(QStringLiteral("Tags"));
     auto* column = new QVBoxLayout(this);
     // Room around the card for its shadow.
-    column->setContentsMargins(0, 10, 0, 14 + 10);
+    column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(0);
     auto* heading = new ThemedLabel(QStringLiteral("TAGS"), this);
     heading->setFont(Theme::font(9, QFont::DemiBold, 1.2));
@@ -156,6 +157,11 @@ TagDropdown::TagDropdown(QWidget* parent) : QWidget(parent)
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     setFixedWidth(width);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 8);
+    shadow->setColor(QColor(0, 0, 0, int(255 * 0.35)));
+    setGraphicsEffect(shadow);
 }
 
 void TagDropdown::setTags(const QList<TagSummary>& tags)
@@ -191,14 +197,7 @@ void TagDropdown::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -14);
-    // A soft shadow 8 px below the card, built of a few translucent layers.
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.35 / 5)));
-        painter.drawPath(Shapes::continuousRoundedRect(card.translated(0, 8).adjusted(-i * 2, -i, i * 2, i * 2), 14 + i));
-    }
-    TuckleSurface::paint(painter, card, 14, true, Theme::appearanceOf(this));
+    TuckleSurface::paint(painter, QRectF(rect()), 14, true, Theme::appearanceOf(this));
 }
 
 // --- Toolbar -----------------------------------------------------------------------------------
@@ -244,7 +243,7 @@ LibraryToolbar::LibraryToolbar(AppModel& model, QWidget* overlayHost, QWidget* p
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 13, 14, 13);
     row->setSpacing(9);
-    m_icon = new SymbolView(QStringLiteral("magnifyingglass"), PaletteColor::muted, IconSet::pixelSizeForFont(14), box);
+    m_icon = new SymbolIcon(QStringLiteral("magnifyingglass"), PaletteColor::muted, IconSet::pixelSizeForFont(14), box);
     row->addWidget(m_icon);
     m_field = new QLineEdit(box);
     m_field->setObjectName(QStringLiteral("searchLineEdit"));

@@ -13,7 +13,7 @@ class PlainIconButton;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
-class SymbolView;
+class SymbolIcon;
 class ThemedLabel;
 
 // One tag offered under the search field: "#name" and its number of links.
@@ -87,7 +87,7 @@ private:
     AppModel& m_model;
     QWidget* m_overlayHost;
     QWidget* m_box;
-    SymbolView* m_icon;
+    SymbolIcon* m_icon;
     QLineEdit* m_field;
     MenuButton* m_scope;
     PlainIconButton* m_clear;

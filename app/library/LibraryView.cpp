@@ -24,6 +24,8 @@
 LibraryView::LibraryView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("libraryView"));
+    // The column's own minimum; the window's stays within 640 × 520 with the rail beside it.
+    setMinimumSize(560, 480);
     m_rows = new LibraryListModel(model, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

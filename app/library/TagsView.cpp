@@ -200,7 +200,7 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setContentsMargins(34, 80, 34, 0);
     emptyColumn->setSpacing(10);
-    emptyColumn->addWidget(new SymbolView(QStringLiteral("number"), PaletteColor::sage, IconSet::pixelSizeForFont(20), empty),
+    emptyColumn->addWidget(new SymbolIcon(QStringLiteral("number"), PaletteColor::sage, IconSet::pixelSizeForFont(20), empty),
                            0, Qt::AlignHCenter);
     auto* noTags = label(QStringLiteral("No tags yet"), Theme::font(18, QFont::Medium), std::nullopt, empty);
     noTags->setObjectName(QStringLiteral("noTagsLabel"));
@@ -217,6 +217,7 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    useThinScrollBars(m_scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* contentColumn = new QVBoxLayout(content);
@@ -235,7 +236,8 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
         if (isVisible())
             refresh();
     });
-    refresh();
+    // The rows are built when the screen is first shown.
+    m_count->setText(QString::number(shownTags().size()));
 }
 
 TagSummarySortOrder TagsView::sortOrder() const
@@ -299,8 +301,14 @@ QWidget* TagsView::row(const QString& name) const
 
 void TagsView::rebuildRows()
 {
+    // The old rows go later: a rename saved with Return rebuilds the rows from inside the key
+    // handler of the field it is about to replace.
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     QWidget* content = m_scroll->widget();
@@ -318,6 +326,10 @@ void TagsView::rebuildRows()
             field->setFrame(false);
             field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
             field->setText(m_draft);
+            QPalette colours = field->palette();
+            colours.setColor(QPalette::Text, Palette::color(PaletteColor::ink, this));
+            colours.setColor(QPalette::PlaceholderText, Palette::color(PaletteColor::muted, this));
+            field->setPalette(colours);
             field->onSave = [this, tag] { saveRename(tag); };
             field->onCancel = [this] { cancelRename(); };
             connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft = text; });
@@ -349,7 +361,11 @@ void TagsView::rebuildRows()
             line->addWidget(remove);
         }
         m_rows->addWidget(row);
+        row->show();
     }
+    // The list takes the new rows' height at once, not a squeezed frame later.
+    content->layout()->activate();
+    m_scroll->setWidgetResizable(true);
 }
 
 void TagsView::choose(const TagSummary& tag)

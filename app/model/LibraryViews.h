@@ -93,6 +93,8 @@ private:
     const Facts& facts();
     // The search index of the current library.
     const LinkSearchIndex& search();
+    // The positions of the links that match a query that is not blank.
+    QList<qsizetype> queryMatches(const LinkSearch::PreparedQuery& query);
     QList<TagSummary> summarize(const std::function<bool(qsizetype)>& includes);
 
     // The links of the library the views were last reset to. Only a reference: a copy would
@@ -123,6 +125,8 @@ private:
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
     std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastPositions;
     std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastBestMatches;
+    // The last query's matches (before any other refinement), which the next keystroke narrows.
+    std::optional<std::pair<LinkSearch::PreparedQuery, QList<qsizetype>>> m_lastMatches;
     QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
     QHash<QString, QList<SavedLink>> m_scopeLinks;        // by scope, without refinements
 };

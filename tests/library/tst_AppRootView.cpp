@@ -3,6 +3,8 @@
 // window that stays resizable down to 640 × 520.
 #include "LibraryTestSupport.h"
 
+#include "editors/AddLinkView.h"
+#include "editors/LinkDetailView.h"
 #include "library/ActionRail.h"
 #include "library/AppRootView.h"
 #include "library/LibraryNotices.h"
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void theStoredThemeFollowsTheSetting();
     void aSheetFollowsItsProperty();
     void theTourOpensWhileItsPropertyIsSet();
+    void theEditorsOpenFromTheModel();
     void focusSearchOnlyOnTheLibraryScreen();
 
 private:
@@ -245,6 +248,30 @@ void AppRootViewTest::theTourOpensWhileItsPropertyIsSet()
     m_model->completeOnboarding();
     QVERIFY(!m_root->sheet(QStringLiteral("onboarding")));
     QVERIFY(!m_root->libraryView()->onboardingBanner()->isVisible());
+}
+
+void AppRootViewTest::theEditorsOpenFromTheModel()
+{
+    m_model->setShowingAdd(true);
+    auto* add = qobject_cast<AddLinkView*>(m_root->sheet(QStringLiteral("add")));
+    QVERIFY(add && add->isVisible());
+    QCOMPARE(add->windowModality(), Qt::WindowModal);
+    add->reject();
+    QVERIFY(!m_model->showingAdd());
+    QVERIFY(!m_root->sheet(QStringLiteral("add")));
+
+    const SavedLink link = linkTitled(*m_model, "Porto walking tour");
+    m_model->setSelectedID(link.id);
+    auto* detail = qobject_cast<LinkDetailView*>(m_root->sheet(QStringLiteral("detail")));
+    QVERIFY(detail && detail->isVisible());
+    QCOMPARE(detail->link().id, link.id);
+    // Another link replaces the sheet; the link deleted closes it.
+    const SavedLink other = linkTitled(*m_model, "Three days in Lisbon");
+    m_model->setSelectedID(other.id);
+    detail = qobject_cast<LinkDetailView*>(m_root->sheet(QStringLiteral("detail")));
+    QCOMPARE(detail->link().id, other.id);
+    m_model->deleteLink(other);
+    QVERIFY(!m_root->sheet(QStringLiteral("detail")));
 }
 
 void AppRootViewTest::focusSearchOnlyOnTheLibraryScreen()

@@ -6,6 +6,8 @@
 #include "icons/SiteIconLoader.h"
 #include "library/LinkRow.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSignalSpy>
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void hoverAndTooltips();
     void keyboardMovesBetweenLinksAndParts();
     void theListKeepsItsPlaceWhenTheLibraryChanges();
+    void assistiveTechnologySeesTheRowsAndTheirActions();
     void aLargeListDrawsOnlyTheRowsOnScreen();
     void siteIconsAreAskedForOnlyForRowsOnScreen();
 
@@ -455,6 +458,30 @@ void LibraryList::theListKeepsItsPlaceWhenTheLibraryChanges()
     QApplication::processEvents();
     QCOMPARE(list.anchorRow(), 0);
     QCOMPARE(list.anchorOffset(), 0.0);
+}
+
+void LibraryList::assistiveTechnologySeesTheRowsAndTheirActions()
+{
+    AppModel& model = *m_fixture->model;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&m_screen->list());
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QVERIFY(list->childCount() >= 3);
+    QAccessibleInterface* first = list->child(0);
+    QCOMPARE(first->role(), QAccessible::ListItem);
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Growing tomatoes on a balcony, garden.example"));
+    QCOMPARE(list->indexOfChild(first), 0);
+    QCOMPARE(first->parent(), list);
+    QVERIFY(first->rect().isValid());
+    QAccessibleActionInterface* actions = first->actionInterface();
+    QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), "Delete", "Archive",
+                                                  "Share by email"}));
+    actions->doAction(QStringLiteral("Archive"));
+    QVERIFY(linkTitled(model, "Growing tomatoes on a balcony").isArchived);
+    QApplication::processEvents();
+    // The row left the list: its interface says so, and the list's first child is the next link.
+    QVERIFY(!first->isValid());
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Morning news digest, news.example"));
 }
 
 void LibraryList::aLargeListDrawsOnlyTheRowsOnScreen()
