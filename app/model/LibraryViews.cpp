@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const QString kAllLinks = QStringLiteral("All links");
@@ -87,6 +88,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         std::shared_ptr<LinkSearchIndex> search;
         std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
         std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastPositions;
+        std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastBestMatches;
         std::optional<std::pair<LinkSearch::PreparedQuery, QList<qsizetype>>> lastMatches;
         QHash<QString, QList<SavedLink>> scopeLinks;
         std::optional<QSet<QUuid>> activeIDs;
@@ -116,6 +118,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     }
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
     discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
+    discarded->lastBestMatches = std::exchange(m_lastBestMatches, std::nullopt);
     discarded->lastMatches = std::exchange(m_lastMatches, std::nullopt);
     discarded->scopeLinks = std::exchange(m_scopeLinks, {});
     discarded->activeIDs = std::exchange(m_activeIDs, std::nullopt);
@@ -366,6 +369,38 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
     }
     m_lastPositions.emplace(state, positions);
     return positions;
+}
+
+QList<qsizetype> LibraryViews::bestMatchPositions(const LibraryListState& state)
+{
+    if (m_lastBestMatches && m_lastBestMatches->first == state)
+        return m_lastBestMatches->second;
+    const QList<qsizetype> positions = visiblePositions(state);
+    const LinkSearch::PreparedQuery query(state.query);
+    // Each link is scored once; the sort then compares numbers only.
+    struct Ranked {
+        int relevance;
+        double createdAt;
+        qsizetype position;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(positions.size());
+    const LinkSearchIndex* index = query.isBlank() ? nullptr : &search();
+    for (qsizetype position : positions) {
+        const int relevance = index ? index->score(position, query, false).value_or(0) : 0;
+        ranked.push_back({relevance, links().at(position).createdAt, position});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.relevance != b.relevance)
+            return a.relevance > b.relevance;
+        return a.createdAt > b.createdAt;
+    });
+    QList<qsizetype> ordered;
+    ordered.reserve(qsizetype(ranked.size()));
+    for (const Ranked& r : ranked)
+        ordered.append(r.position);
+    m_lastBestMatches.emplace(state, ordered);
+    return ordered;
 }
 
 QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& includes)

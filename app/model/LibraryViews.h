@@ -59,6 +59,10 @@ public:
     QList<SavedLink> visibleLinks(const LibraryListState& state);
     // The same links as positions in the library's list, which costs no copy of a link.
     QList<qsizetype> visiblePositions(const LibraryListState& state);
+    // The visible positions ranked for a typed query ("Best matches"): a higher relevance first
+    // (the score of the title, address, note and tags alone; none counts as 0), then the later
+    // creation date; links equal on both keep library order. Each link is scored once.
+    QList<qsizetype> bestMatchPositions(const LibraryListState& state);
 
     // The tags of the links in the current scope (every link while searching everywhere).
     QList<TagSummary> tagSummaries(const LibraryListState& state);
@@ -136,6 +140,7 @@ private:
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
     std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastPositions;
+    std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastBestMatches;
     // The last query's matches (before any other refinement), which the next keystroke narrows.
     std::optional<std::pair<LinkSearch::PreparedQuery, QList<qsizetype>>> m_lastMatches;
     QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
