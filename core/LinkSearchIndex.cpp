@@ -166,7 +166,8 @@ LinkSearchIndex LinkSearchIndex::built(const QList<SavedLink>& links, QThreadPoo
             while ((c = next.fetch_add(1)) < qsizetype(chunks.size())) {
                 pieces.clear();
                 for (qsizetype i = c * kChunkSize; i < std::min(links.size(), (c + 1) * kChunkSize); ++i)
-                    pieces.push_back(Piece{nullptr, 0, &links[i]});
+                    // Read only: several threads read the list, which the model's may share.
+                    pieces.push_back(Piece{nullptr, 0, &std::as_const(links)[i]});
                 std::shared_ptr<const Chunk> chunk = makeChunk<Chunk, Source>(pieces, turkic);
                 QMutexLocker lock(&mutex);
                 chunks[size_t(c)] = std::move(chunk);
