@@ -1,5 +1,5 @@
 // The app model on a library of 1,000 to 100,000 links: the list views per keystroke or
-// filter change, and saving one captured tab (compared with the library file write alone).
+// filter change, changes of the library (one, and two in a row) and the start.
 #include "LibraryGenerator.h"
 
 #include "model/AppEnvironment.h"
@@ -13,10 +13,13 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -49,7 +52,7 @@ Bench& bench(int size)
         slot = std::make_unique<Bench>();
         const QString path = slot->dir.filePath(QStringLiteral("Tuckery/library.json"));
         LibraryGenerator generator(2001);
-        const Library library = generator.library(size);
+        const Library library = generator.library(std::abs(size));
         LibraryFile(path).save(library);
         slot->tags = generator.tagVocabulary();
         slot->words = generator.titleWords();
@@ -211,43 +214,199 @@ void BM_AllTags(benchmark::State& state)
 }
 BENCHMARK(BM_AllTags)->Apply(sizes);
 
-// What the model prepares once after each library change (done on first use, or ahead).
-void BM_PrepareAfterChange(benchmark::State& state)
+// A model of its own for the changes, on the same library, so that the typing benchmarks keep
+// their library as it is.
+Bench& changeBench()
 {
-    Bench& b = bench(int(state.range(0)));
-    AppModel& model = *b.model;
-    for (auto _ : state) {
-        state.PauseTiming();
-        model.add(b.generator.nextLink().url, QStringLiteral("Fresh"), QStringLiteral("Inbox"), {}, {});
-        state.ResumeTiming();
-        model.prepareDerivedState();
+    static Bench* made = nullptr;
+    if (!made) {
+        bench(100000);
+        // Keyed apart from the sizes.
+        made = &bench(-100000);
     }
+    return *made;
 }
-BENCHMARK(BM_PrepareAfterChange)->Apply(sizes)->Iterations(5);
 
-// Saving one captured tab through the model (the tab search's save: suggestions, duplicate
-// check, insert, write, undo, count, notice), with the derived state prepared.
-void BM_SaveCapturedTab(benchmark::State& state)
+// A change as the user makes it: a captured tab saved through the tab search (suggestions,
+// duplicate check, insert, undo snapshot, count, notice), or a link in the middle of the
+// library edited.
+enum class Change { capture, edit };
+
+struct Timed {
+    double mainSeconds = 0; // the model taking the change and the list asking for its rows
+};
+
+template <typename F>
+double wallSeconds(F work)
 {
-    Bench& b = bench(int(state.range(0)));
-    AppModel& model = *b.model;
-    // The first save after start builds the library's own index of addresses; the figure here
-    // is every later save.
-    model.add(b.generator.nextLink().url, QStringLiteral("Warm-up"), QStringLiteral("Inbox"), {}, {});
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Makes one change of the kind, with a link never seen before; answers how to take it back.
+std::function<void()> makeChange(AppModel& model, Bench& b, Change kind)
+{
+    if (kind == Change::capture) {
         const SavedLink next = b.generator.nextLink();
         const QJsonObject tabJson{{"browserID", "com.apple.Safari"}, {"browserName", "Safari"},
                                   {"windowID", "1"}, {"tabID", ""}, {"index", 1},
                                   {"title", next.title}, {"url", next.url}};
-        const OpenBrowserTab tab = *OpenBrowserTab::fromJson(tabJson);
+        model.tabSearch().saveTab(*OpenBrowserTab::fromJson(tabJson));
+        const QUuid id = model.library().links().front().id;
+        return [&model, id] {
+            for (const SavedLink& link : model.library().links()) {
+                if (link.id == id) {
+                    model.deleteLink(link);
+                    return;
+                }
+            }
+        };
+    }
+    const qsizetype middle = model.library().links().size() / 2;
+    const SavedLink before = model.library().links().at(middle);
+    SavedLink edited = before;
+    edited.title = b.generator.nextLink().title;
+    model.update(edited);
+    return [&model, before] { model.update(before); };
+}
+
+// One change: "main_ms" is how long the main thread was held (the change, and the list asking
+// for its rows afterwards, as the window redraws); "disk_ms" how long from the change until the
+// file holds it. Each change is taken back, untimed, once it is on disk, so the library keeps
+// its size; every change brings a link never seen before.
+void BM_OneChange(benchmark::State& state, Change kind)
+{
+    Bench& b = changeBench();
+    AppModel& model = *b.model;
+    model.clearFilters();
+    double main = 0;
+    double disk = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
         model.prepareDerivedState();
         state.ResumeTiming();
-        model.tabSearch().saveTab(tab);
+        const auto start = std::chrono::steady_clock::now();
+        std::function<void()> undo;
+        main += wallSeconds([&] {
+            undo = makeChange(model, b, kind);
+            benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        });
+        state.PauseTiming();
+        model.flush();
+        disk += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        undo();
+        model.flush();
+        state.ResumeTiming();
     }
-
+    state.counters["main_ms"] = main * 1000 / double(state.iterations());
+    state.counters["disk_ms"] = disk * 1000 / double(state.iterations());
+    state.counters["links"] = double(model.library().links().size());
 }
-BENCHMARK(BM_SaveCapturedTab)->Apply(sizes)->Iterations(20);
+BENCHMARK_CAPTURE(BM_OneChange, capture, Change::capture)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_OneChange, edit, Change::edit)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Two changes in a row, the second while the first is being written: "first_ms" and
+// "second_ms" are each one's time on the main thread, "disk_ms" how long until the file holds
+// both.
+void BM_TwoChangesInARow(benchmark::State& state, Change kind)
+{
+    Bench& b = changeBench();
+    AppModel& model = *b.model;
+    model.clearFilters();
+    double first = 0;
+    double second = 0;
+    double disk = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.prepareDerivedState();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::function<void()> undoFirst;
+        std::function<void()> undoSecond;
+        first += wallSeconds([&] {
+            undoFirst = makeChange(model, b, kind);
+            benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        });
+        second += wallSeconds([&] {
+            undoSecond = makeChange(model, b, kind);
+            benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        });
+        state.PauseTiming();
+        model.flush();
+        disk += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        undoSecond();
+        undoFirst();
+        model.flush();
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = first * 1000 / double(state.iterations());
+    state.counters["second_ms"] = second * 1000 / double(state.iterations());
+    state.counters["disk_ms"] = disk * 1000 / double(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_TwoChangesInARow, capture, Change::capture)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_TwoChangesInARow, edit, Change::edit)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// What a sheet asks for as it opens right after a change: every tag of the library, by name
+// (the tag field's completions), and the list's rows for the current scope.
+void BM_SheetRightAfterChange(benchmark::State& state, Change kind)
+{
+    Bench& b = changeBench();
+    AppModel& model = *b.model;
+    model.clearFilters();
+    qsizetype tags = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.prepareDerivedState();
+        const std::function<void()> undo = makeChange(model, b, kind);
+        state.ResumeTiming();
+        tags = model.allTags().size();
+        benchmark::DoNotOptimize(tags);
+        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        state.PauseTiming();
+        model.flush();
+        undo();
+        model.flush();
+        state.ResumeTiming();
+    }
+    state.counters["tags"] = double(tags);
+    state.counters["links"] = double(model.library().links().size());
+}
+BENCHMARK_CAPTURE(BM_SheetRightAfterChange, capture, Change::capture)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(BM_SheetRightAfterChange, edit, Change::edit)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// Start: from building the model on the 100,000-link file until it is fully usable (the list
+// answers, the search index, the tag suggestions and the rest of the derived state are ready).
+// "main_ms": how long building the model held the main thread; "first_keystroke_ms": a letter
+// typed the moment the model is built, before the derived state is ready.
+void BM_StartUp(benchmark::State& state)
+{
+    Bench& b = bench(100000);
+    AppEnvironment environment = b.model->environment();
+    double main = 0;
+    double keystroke = 0;
+    for (auto _ : state) {
+        std::unique_ptr<AppModel> model;
+        main += wallSeconds([&] { model = std::make_unique<AppModel>(environment); });
+        keystroke += wallSeconds([&] {
+            model->setQuery(QStringLiteral("g"));
+            benchmark::DoNotOptimize(model->visibleLinkPositions().size());
+        });
+        model->prepareDerivedState();
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.counters["main_ms"] = main * 1000 / double(state.iterations());
+    state.counters["first_keystroke_ms"] = keystroke * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 // The library file write alone, for the same library sizes.
 void BM_LibraryFileWrite(benchmark::State& state)

@@ -60,6 +60,91 @@ QString Library::identity(const QString& text)
     return changed ? address->rebuilt() : text;
 }
 
+void Library::IdentityIndex::remember(const SavedLink& link)
+{
+    ++identities[identity(link.url)];
+    ++ids[link.id];
+}
+
+void Library::IdentityIndex::forget(const SavedLink& link)
+{
+    const auto forgetKey = [](auto& counts, const auto& key) {
+        const auto it = counts.find(key);
+        if (it != counts.end() && --it.value() <= 0)
+            counts.erase(it);
+    };
+    forgetKey(identities, identity(link.url));
+    forgetKey(ids, link.id);
+}
+
+void Library::prepend(const QList<SavedLink>& links)
+{
+    if (m_index) {
+        IdentityIndex& index = identityIndex();
+        for (const SavedLink& link : links)
+            index.remember(link);
+    }
+    // Prepending to the list is amortised constant time.
+    for (qsizetype i = links.size() - 1; i >= 0; --i)
+        m_links.prepend(links[i]);
+}
+
+void Library::insertAt(const QList<std::pair<qsizetype, SavedLink>>& links)
+{
+    if (links.isEmpty())
+        return;
+    if (m_index) {
+        IdentityIndex& index = identityIndex();
+        for (const auto& [position, link] : links)
+            index.remember(link);
+    }
+    // One pass over the list, however many come in.
+    QList<SavedLink> merged;
+    merged.reserve(m_links.size() + links.size());
+    qsizetype from = 0;
+    for (const auto& [position, link] : links) {
+        while (merged.size() < position && from < m_links.size())
+            merged.append(m_links.at(from++));
+        merged.append(link);
+    }
+    while (from < m_links.size())
+        merged.append(m_links.at(from++));
+    m_links = std::move(merged);
+}
+
+void Library::replace(qsizetype position, const SavedLink& link)
+{
+    const SavedLink& before = m_links.at(position);
+    if (m_index && (before.url != link.url || before.id != link.id)) {
+        IdentityIndex& index = identityIndex();
+        index.forget(before);
+        index.remember(link);
+    }
+    m_links[position] = link;
+}
+
+void Library::remove(const QList<qsizetype>& positions)
+{
+    if (m_index) {
+        IdentityIndex& index = identityIndex();
+        for (qsizetype position : positions)
+            index.forget(m_links.at(position));
+    }
+    if (positions.size() == 1) {
+        m_links.removeAt(positions.front());
+        return;
+    }
+    // One pass over the list, however many go.
+    qsizetype next = 0;
+    qsizetype index = 0;
+    m_links.removeIf([&](const SavedLink&) {
+        const bool drop = next < positions.size() && positions[next] == index;
+        next += drop;
+        ++index;
+        return drop;
+    });
+}
+
 const Library::IdentityIndex& Library::knownIdentities()
 {
     if (!m_index) {

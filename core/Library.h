@@ -51,6 +51,19 @@ public:
     // nothing, when the address is not a web address or the link could not be added.
     bool saveAnnotated(const SavedLink& link);
 
+    // Changes made where the links lie, keeping the index of duplicate keys and ids (which the
+    // other non-const accesses drop): none copies the list unless another library shares it.
+
+    // Puts the links at the front, as they are (no validation, no new collection).
+    void prepend(const QList<SavedLink>& links);
+    // Puts the links in at their positions (positions in the list that results, ascending), as
+    // they are.
+    void insertAt(const QList<std::pair<qsizetype, SavedLink>>& links);
+    // Replaces the link at the position.
+    void replace(qsizetype position, const SavedLink& link);
+    // Removes the links at the positions (ascending).
+    void remove(const QList<qsizetype>& positions);
+
     // Tag and archive edits across the library (LibraryEdits.cpp).
 
     // Renames a tag on every link (matching ignores case and accents); returns how many links
@@ -73,6 +86,9 @@ private:
     struct IdentityIndex {
         QHash<QString, int> identities; // duplicate key → how many stored links have it
         QHash<QUuid, int> ids;          // id → how many stored links have it
+
+        void remember(const SavedLink& link);
+        void forget(const SavedLink& link);
     };
 
     // The index, built when missing.

@@ -100,12 +100,17 @@ void AddLinkView::save()
     m_saving = true;
     updateSaveButton();
     const QStringList tags = m_tags->tagsWithTypedText();
+    // The sheet closes once the file holds the link; should the write fail it stays as typed,
+    // with the error.
     QPointer<AddLinkView> self(this);
-    const bool added = model().add(m_url->text(), m_title->text(), m_collection, m_note->text(), tags);
-    if (!self)
-        return;
-    m_saving = false;
-    updateSaveButton();
-    if (added)
-        accept();
+    const auto finished = [self](bool saved) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        self->updateSaveButton();
+        if (saved)
+            self->accept();
+    };
+    if (!model().add(m_url->text(), m_title->text(), m_collection, m_note->text(), tags, finished))
+        finished(false);
 }

@@ -236,14 +236,19 @@ void LinkDetailView::save()
     m_tags->setTags(m_tags->tagsWithTypedText());
     m_saving = true;
     updateSaveButton();
+    // The sheet closes once the file holds the change; should the write fail it stays as it
+    // is, with the error.
     QPointer<LinkDetailView> self(this);
-    const bool updated = model().update(link());
-    if (!self)
-        return;
-    m_saving = false;
-    updateSaveButton();
-    if (updated)
-        accept();
+    const auto finished = [self](bool saved) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        self->updateSaveButton();
+        if (saved)
+            self->accept();
+    };
+    if (!model().update(link(), finished))
+        finished(false);
 }
 
 void LinkDetailView::openLink()

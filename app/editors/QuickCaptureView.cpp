@@ -165,13 +165,17 @@ void QuickCaptureView::save()
     m_tags->setTags(m_tags->tagsWithTypedText());
     m_saving = true;
     updateSaveButton();
-    // On success the model closes the editor, which may take this view with it.
+    // Once the file holds the link the model closes the editor, which may take this view with
+    // it; until then Save stays off, and should the write fail the view stays as it is.
     QPointer<QuickCaptureView> self(this);
-    m_model.saveDraft(link());
-    if (!self)
-        return;
-    m_saving = false;
-    updateSaveButton();
+    const auto finished = [self](bool) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        self->updateSaveButton();
+    };
+    if (!m_model.saveDraft(link(), finished))
+        finished(false);
 }
 
 void QuickCaptureView::cancel()

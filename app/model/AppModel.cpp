@@ -6,6 +6,7 @@
 
 #include "analytics/UsageService.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -96,11 +97,19 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     // 4. The tab search saves an open tab through the model.
     QPointer<AppModel> self(this);
     m_tabSearch->setSave([self](const OpenBrowserTab& tab, std::function<void(bool)> answer) {
-        answer(self ? self->saveOpenTab(tab) : false);
+        if (self)
+            self->saveOpenTab(tab, std::move(answer));
+        else
+            answer(false);
     });
 
-    // 5.–6. The library and the onboarding flag.
+    // 5.–6. The library and the onboarding flag; the writer starts from the library as loaded.
     loadLibrary();
+    m_writer = std::make_unique<LibraryWriter>(m_file, m_library);
+    connect(m_writer.get(), &LibraryWriter::written, this, &AppModel::libraryWritten);
+    // Quitting waits for the last change to reach the file (the destructor waits as well).
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::flush);
 
     // 7. Usage counting.
     m_analytics->configure(m_analyticsEnabled);
@@ -124,7 +133,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
         m_shortcutErrors.insert(action, QStringLiteral("Already in use. Choose another shortcut."));
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() = default; // the writer waits for its last write
 
 void AppModel::readSettings()
 {

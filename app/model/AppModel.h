@@ -4,6 +4,8 @@
 #include "AppSection.h"
 #include "CaptureDraft.h"
 #include "LibraryViews.h"
+#include "LibraryChange.h"
+#include "LibraryWriter.h"
 #include "TabCleanupApproval.h"
 #include "TabCleanupDraft.h"
 
@@ -35,6 +37,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +47,16 @@
 // on the main thread; work that leaves it (browser scripts) comes back before any field is
 // touched. Views observe its change signals and call its operations; it never touches a window
 // itself but calls the callbacks the shell installs.
+//
+// Writing the library: a change is applied at once (library() and the list views show it as
+// soon as the call returns) and the file is written on a writer thread of the model's own,
+// changes that come while a write runs going into the next write together. What a change says
+// it saved (its notice, its usage count, closing the captured tab) happens once the file holds
+// it. A change whose write fails is taken back, with every change made after it: the library
+// and the undo offers are again what they were when the file last held the library, and the
+// change's failure is shown (a notice on the capture paths, the alert otherwise). So the
+// operations below that answer true ("saved", "accepted") answer before the file is written;
+// call flush() where the file itself must be complete, as the shell does before it quits.
 class AppModel final : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +76,14 @@ public:
     // Builds the model and starts it: services, settings, shortcuts, the library file, usage
     // counting, the clipboard monitor and the global hot keys.
     explicit AppModel(AppEnvironment environment, QObject* parent = nullptr);
+    // Waits until the last change is written to the library file (what it would have reported
+    // afterwards is not reported).
     ~AppModel() override;
+
+    // Waits until every change made so far is written to the library file, then reports what
+    // the writes bring (the notices of the saves, or a failure and the library taken back)
+    // before it returns. The shell calls it before it quits; tests call it to see the file.
+    void flush();
 
     // --- Services ----------------------------------------------------------------------------
     AppUpdater& updater() { return *m_updater; }
@@ -192,13 +212,20 @@ public:
                     const std::optional<CapturedTabTarget>& closeTarget);
     void updateTabSelection(const QSet<QUuid>& ids);
     void saveTabSelection();
-    bool saveDraft(const SavedLink& link);
+    // Saves the capture editor's link; answers true once the change is accepted (before the
+    // file is written). The editor closes once the file holds the link; should the write fail,
+    // it stays as it is, beside the failure notice. `finished` (only after true) learns which.
+    bool saveDraft(const SavedLink& link, std::function<void(bool saved)> finished = {});
 
     // --- Link edits -----------------------------------------------------------------------------
     void presentAdd();
+    // add, update, setArchived, renameTag and deleteTag answer true once the change is applied
+    // (before the file is written; see flush()). After true, add and update call `finished`
+    // once: true when the file holds the change (at once for an address already stored), false
+    // when the write failed and the change was taken back.
     bool add(const QString& url, const QString& title, const QString& collection,
-             const QString& note, const QStringList& tags);
-    bool update(const SavedLink& link);
+             const QString& note, const QStringList& tags, std::function<void(bool saved)> finished = {});
+    bool update(const SavedLink& link, std::function<void(bool saved)> finished = {});
     void favorite(const SavedLink& link);
     void labelImportance(const SavedLink& link, std::optional<LinkImportance> importance);
     void deleteLink(const SavedLink& link);
@@ -273,13 +300,14 @@ Q_SIGNALS:
     void toastChanged();
 
 private:
-    // The library before the last undoable change: kept whole, or, after a save that only put
-    // links at the front and refreshed a few stored ones, as that difference from the library
-    // it produced (so the save copies nothing of a large library).
+    // The library before the last undoable change: kept whole, or as its difference from the
+    // library the change produced (links put in at the front, replaced, taken out), so that a
+    // change copies nothing of a large library.
     struct LibraryUndo {
         std::optional<Library> library;
         qsizetype insertedAtFront = 0;
         QList<std::pair<qsizetype, SavedLink>> replaced; // positions after the change, old values
+        QList<std::pair<qsizetype, SavedLink>> removed;  // positions before the change, old links
         QStringList collections;
         QString title;
         bool clearsArchiveUndo = false;
@@ -295,25 +323,64 @@ private:
 
     LibraryListState listState() const;
 
-    // The one write-and-undo pattern of every library change.
+    // The undo offers at one moment, brought back when a write fails.
+    struct UndoOffers {
+        std::optional<LibraryUndo> library;
+        std::optional<ArchiveUndo> archive;
+    };
+    // A change applied but not yet known to be in the file.
+    struct PendingWrite {
+        quint64 ticket = 0;                // the writer's number for it
+        std::optional<LibraryUndo> revert; // how to take it back; none when nothing changed
+        UndoOffers before;                 // the undo offers just before it
+        bool captureFeedback = false;
+        std::function<void(bool saved)> done;
+    };
+
+    // The write-and-undo pattern of every library change: the change is made on the library,
+    // handed to the writer, and `done` is called once: true when the file holds it, false when
+    // the write failed and the change was taken back. Each answers false (and never calls
+    // `done`) when the change is refused at once (the library did not load). A change that
+    // leaves the library as it was is written all the same and keeps the undo snapshot.
+
+    // Replaces the library with another (changes of many links: tags renamed or removed).
     // `keepsStoredAddresses`: the stored links keep their ids, addresses and order; new links,
     // if any, went to the front.
     bool commit(const Library& library, bool captureFeedback, const std::optional<QString>& undoTitle,
-                bool clearsArchiveUndo, bool keepsStoredAddresses = false);
+                bool clearsArchiveUndo, bool keepsStoredAddresses = false,
+                std::function<void(bool saved)> done = {});
+    // Replaces links where they lie.
+    bool replaceLinks(const QList<std::pair<qsizetype, SavedLink>>& replacements, bool captureFeedback,
+                      const std::optional<QString>& undoTitle, bool clearsArchiveUndo,
+                      std::function<void(bool saved)> done = {});
+    // Takes the links at the positions (ascending) out; reported in the alert.
+    bool removeLinks(const QList<qsizetype>& positions, const std::optional<QString>& undoTitle,
+                     std::function<void(bool saved)> done = {});
+    // Puts the valid, new links of the batch in at the front (Library::insert), refreshes the
+    // stored links given, adds the collections not listed yet. The undo title is "Save Link"
+    // or "Save Links" by the number added unless one is given. `done` also learns how many
+    // links were added.
+    bool insertLinks(const QList<SavedLink>& batch, const QList<std::pair<qsizetype, SavedLink>>& refreshed,
+                     const QStringList& moreCollections, bool captureFeedback, const QString& undoTitle,
+                     std::function<void(bool saved, int added)> done);
+    bool refuseChange(bool captureFeedback);
     void applyLibrary(const Library& library, bool keepsStoredAddresses = false);
-    // Saves captured links into the library in place: inserts the batch at the front and
-    // refreshes stored copies, writes the file, and restores everything if the write fails.
-    // Reports failures as capture notices. `added` is the number of links inserted.
-    bool commitCaptured(const QList<SavedLink>& batch,
-                        const QList<std::pair<qsizetype, SavedLink>>& refreshed, int& added);
-    void libraryReplaced(bool keepsStoredAddresses);
+    // `change`, when given, is how the library changed where its links lie.
+    void libraryReplaced(bool keepsStoredAddresses, const LibraryChange* change = nullptr);
     void setLastLibraryUndo(std::optional<LibraryUndo> undo);
+    UndoOffers undoOffers() const;
+    void handOver(UndoOffers before, std::optional<LibraryUndo> revert, bool captureFeedback,
+                  LibraryChange change, std::function<void(bool saved)> done);
+    void libraryWritten(const LibraryWriter::Outcome& outcome);
 
     // Capture paths.
     void finishCapture(CaptureAction action, bool closeTab, const CapturedTabs& result);
-    void closeSourceTab(const std::optional<CapturedTabTarget>& target, const QString& savedMessage);
-    bool saveCaptured(const QList<SavedLink>& links, bool autoTag);
-    bool saveOpenTab(const OpenBrowserTab& tab);
+    void closeSourceTab(const std::optional<CapturedTabTarget>& target);
+    // Like insertLinks, then counts the saved links and shows the notice once they are in the
+    // file; `done` learns whether they are.
+    bool saveCaptured(const QList<SavedLink>& links, bool autoTag,
+                      std::function<void(bool saved)> done = {});
+    void saveOpenTab(const OpenBrowserTab& tab, std::function<void(bool saved)> answer);
     void offerClipboard(const QString& url);
     SavedLink withSuggestedTags(const SavedLink& link) const;
     std::optional<qsizetype> storedCopyIndex(const QString& url) const;
@@ -386,4 +453,8 @@ private:
     // What the list views and the tag suggestions derive from the library, computed at most
     // once per library change.
     mutable LibraryViews m_views;
+
+    // Writes the library file; the changes it has not confirmed yet, oldest first.
+    std::unique_ptr<LibraryWriter> m_writer;
+    std::deque<PendingWrite> m_pendingWrites;
 };

@@ -53,19 +53,20 @@ void AppModel::importLibrary()
         for (SavedLink& link : batch)
             link.id = QUuid::createUuid();
 
-        Library changed = m_library;
-        const int added = changed.insert(batch);
+        QStringList collections;
         for (const QString& name : backup.value().collections) {
-            if (!changed.collections.contains(name) && !kReservedScopes.contains(name))
-                changed.collections.append(name);
+            if (!kReservedScopes.contains(name))
+                collections.append(name);
         }
-        if (!commit(changed, false, QStringLiteral("Import Links"), false, true))
-            return;
-        record(UsageEvent::linksSaved, added);
-        notify(CaptureNotice(QStringLiteral("Tuckery"),
-                             QStringLiteral("Imported ") + QString::number(added)
-                                 + QStringLiteral(" links"),
-                             false, false, std::nullopt));
+        insertLinks(batch, {}, collections, false, QStringLiteral("Import Links"), [this](bool saved, int added) {
+            if (!saved)
+                return;
+            record(UsageEvent::linksSaved, added);
+            notify(CaptureNotice(QStringLiteral("Tuckery"),
+                                 QStringLiteral("Imported ") + QString::number(added)
+                                     + QStringLiteral(" links"),
+                                 false, false, std::nullopt));
+        });
     });
 }
 

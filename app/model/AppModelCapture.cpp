@@ -85,19 +85,30 @@ void AppModel::finishCapture(CaptureAction action, bool closeTab, const Captured
         setIsCapturing(false);
         return;
     }
-    const bool saved = saveCaptured(result.links, action == CaptureAction::quick);
-    if (!saved || !closeTab) {
+    // The captured tab closes only once the file holds its link.
+    const std::optional<CapturedTabTarget> target = result.closeTarget;
+    const bool accepted = saveCaptured(result.links, action == CaptureAction::quick,
+                                       [this, closeTab, target](bool saved) {
+        if (!saved || !closeTab) {
+            setIsCapturing(false);
+            return;
+        }
+        closeSourceTab(target);
+    });
+    if (!accepted)
         setIsCapturing(false);
-        return;
-    }
-    if (!result.closeTarget) {
+}
+
+void AppModel::closeSourceTab(const std::optional<CapturedTabTarget>& target)
+{
+    if (!target) {
         notify(plainNotice(QStringLiteral("Saved · tab left open"),
                            QStringLiteral("The tab changed or couldn’t be closed safely. Your link is saved.")));
         setIsCapturing(false);
         return;
     }
     QPointer<AppModel> self(this);
-    m_captureService->closeSavedTab(*result.closeTarget, this, [self](bool closed) {
+    m_captureService->closeSavedTab(*target, this, [self](bool closed) {
         if (!self)
             return;
         if (closed)
@@ -115,7 +126,8 @@ SavedLink AppModel::withSuggestedTags(const SavedLink& link) const
     return m_views.autoTagging().applyingSuggestions(link, 3);
 }
 
-bool AppModel::saveCaptured(const QList<SavedLink>& links, bool autoTag)
+bool AppModel::saveCaptured(const QList<SavedLink>& links, bool autoTag,
+                            std::function<void(bool saved)> done)
 {
     QList<SavedLink> batch = links;
     if (batch.size() == 1 && autoTag && m_autoTaggingEnabled && !storedCopyIndex(batch.front().url))
@@ -136,18 +148,20 @@ bool AppModel::saveCaptured(const QList<SavedLink>& links, bool autoTag)
         if (LinkTitle::isGeneric(copy->second.title) && !LinkTitle::isGeneric(link.title))
             copy->second.title = link.title;
     }
-    int added = 0;
-    if (!commitCaptured(batch, refreshed, added))
-        return false;
-    record(UsageEvent::linksSaved, added);
-    if (added == 0)
-        notify(plainNotice(QStringLiteral("Already saved"),
-                           QStringLiteral("Already in your library. No duplicate added.")));
-    else if (added == 1)
-        notify(plainNotice(QStringLiteral("Tab saved"), kReady));
-    else
-        notify(plainNotice(QString::number(added) + QStringLiteral(" tabs saved"), kReady));
-    return true;
+    return insertLinks(batch, refreshed, {}, true, QString(), [this, done = std::move(done)](bool saved, int added) {
+        if (saved) {
+            record(UsageEvent::linksSaved, added);
+            if (added == 0)
+                notify(plainNotice(QStringLiteral("Already saved"),
+                                   QStringLiteral("Already in your library. No duplicate added.")));
+            else if (added == 1)
+                notify(plainNotice(QStringLiteral("Tab saved"), kReady));
+            else
+                notify(plainNotice(QString::number(added) + QStringLiteral(" tabs saved"), kReady));
+        }
+        if (done)
+            done(saved);
+    });
 }
 
 void AppModel::beginDraft(const SavedLink& link, CaptureAction action,
@@ -192,7 +206,7 @@ void AppModel::saveTabSelection()
     saveCaptured(chosen, false);
 }
 
-bool AppModel::saveOpenTab(const OpenBrowserTab& tab)
+void AppModel::saveOpenTab(const OpenBrowserTab& tab, std::function<void(bool saved)> answer)
 {
     const std::optional<WebAddress> address = Library::validatedURL(tab.url);
     if (!address) {
@@ -200,58 +214,83 @@ bool AppModel::saveOpenTab(const OpenBrowserTab& tab)
                              QStringLiteral("Open a web page first. Empty tabs and browser settings "
                                             "can’t be saved."),
                              true, false, std::nullopt));
-        return false;
+        answer(false);
+        return;
     }
     const SavedLink link(address->text(), LinkTitle::best(tab.url, tab.title, {}), tab.browserName,
                          QStringLiteral("Inbox"), now());
-    return saveCaptured({link}, true);
+    if (!saveCaptured({link}, true, answer))
+        answer(false);
 }
 
-bool AppModel::saveDraft(const SavedLink& link)
+bool AppModel::saveDraft(const SavedLink& link, std::function<void(bool saved)> finished)
 {
     std::optional<CapturedTabTarget> closeTarget;
     if (m_draft && m_draft->id() == link.id)
         closeTarget = m_draft->closeTarget;
-    const bool isNew = !storedCopyIndex(link.url);
-
-    Library changed = m_library;
-    if (!changed.saveAnnotated(link)) {
+    if (!Library::validatedURL(link.url)) {
         notify(CaptureNotice(QStringLiteral("Couldn’t save this link"),
                              QStringLiteral("The web address is invalid."), true, false, std::nullopt));
         return false;
     }
-    if (!commit(changed, true, isNew ? QStringLiteral("Save Link") : QStringLiteral("Edit Link"), false,
-                true))
-        return false;
-    if (isNew) {
-        record(UsageEvent::linksSaved);
-        if (link.browser == u"Clipboard")
-            record(UsageEvent::clipboardSaved);
+    // The stored link of the same address takes the editor's title, note, tags (and icon, when
+    // there is one), where it lies; a new address is put in at the front.
+    const std::optional<qsizetype> stored = storedCopyIndex(link.url);
+    const bool isNew = !stored;
+    SavedLink annotated = isNew ? link : m_library.links().at(*stored);
+    if (!isNew) {
+        if (link.iconURL)
+            annotated.iconURL = link.iconURL;
+        annotated.title = link.title;
+        annotated.note = link.note;
     }
-    if (!link.note.isEmpty())
-        record(UsageEvent::noteSaved);
-    if (!link.tags.isEmpty())
-        record(UsageEvent::tagsSaved);
-
-    setDraft(std::nullopt);
-    if (closeCaptureEditor)
-        closeCaptureEditor();
-
-    const QString saved = QStringLiteral("Your note and tags are safely in your library.");
-    if (!closeTarget) {
-        notify(plainNotice(QStringLiteral("Link saved"), saved));
-        return true;
-    }
-    QPointer<AppModel> self(this);
-    m_captureService->closeSavedTab(*closeTarget, this, [self, saved](bool closed) {
-        if (!self)
+    annotated.tags = SavedLink::normalizedTags(link.tags);
+    // The editor stays open until the file holds the link: then it closes, and the counts, the
+    // notice and closing the tab follow. Should the write fail, the editor is still there as the
+    // user left it, beside the failure notice.
+    const QUuid draftID = link.id;
+    const auto written = [this, link, isNew, closeTarget, draftID, finished = std::move(finished)](bool saved) {
+        if (!saved) {
+            if (finished)
+                finished(false);
             return;
-        if (closed)
-            self->notify(plainNotice(QStringLiteral("Saved & closed"), saved));
-        else
-            self->notify(plainNotice(
-                QStringLiteral("Saved · tab left open"),
-                QStringLiteral("The tab changed or couldn’t be closed safely. Your note and tags are saved.")));
-    });
-    return true;
+        }
+        if (m_draft && m_draft->id() == draftID) {
+            setDraft(std::nullopt);
+            if (closeCaptureEditor)
+                closeCaptureEditor();
+        }
+        if (finished)
+            finished(true);
+        if (isNew) {
+            record(UsageEvent::linksSaved);
+            if (link.browser == u"Clipboard")
+                record(UsageEvent::clipboardSaved);
+        }
+        if (!link.note.isEmpty())
+            record(UsageEvent::noteSaved);
+        if (!link.tags.isEmpty())
+            record(UsageEvent::tagsSaved);
+        const QString message = QStringLiteral("Your note and tags are safely in your library.");
+        if (!closeTarget) {
+            notify(plainNotice(QStringLiteral("Link saved"), message));
+            return;
+        }
+        QPointer<AppModel> self(this);
+        m_captureService->closeSavedTab(*closeTarget, this, [self, message](bool closed) {
+            if (!self)
+                return;
+            if (closed)
+                self->notify(plainNotice(QStringLiteral("Saved & closed"), message));
+            else
+                self->notify(plainNotice(
+                    QStringLiteral("Saved · tab left open"),
+                    QStringLiteral("The tab changed or couldn’t be closed safely. Your note and tags are saved.")));
+        });
+    };
+    const bool accepted =
+        isNew ? insertLinks({annotated}, {}, {}, true, QStringLiteral("Save Link"),
+                            [written](bool saved, int) { written(saved); })
+              : replaceLinks({{*stored, annotated}}, true, QStringLiteral("Edit Link"), false, written);
+    return accepted;
 }

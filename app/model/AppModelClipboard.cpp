@@ -27,8 +27,10 @@ void AppModel::saveClipboard(const QString& url, bool withNote)
                              QStringLiteral("Inbox"), now());
         if (!withNote) {
             const bool isNew = !storedCopyIndex(link.url);
-            if (saveCaptured({link}, true) && isNew)
-                record(UsageEvent::clipboardSaved);
+            saveCaptured({link}, true, [this, isNew](bool saved) {
+                if (saved && isNew)
+                    record(UsageEvent::clipboardSaved);
+            });
             return;
         }
         const std::optional<qsizetype> stored = storedCopyIndex(link.url);

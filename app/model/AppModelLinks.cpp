@@ -30,7 +30,7 @@ void AppModel::presentAdd()
 }
 
 bool AppModel::add(const QString& url, const QString& title, const QString& collection,
-                   const QString& note, const QStringList& tags)
+                   const QString& note, const QStringList& tags, std::function<void(bool saved)> finished)
 {
     const std::optional<WebAddress> address = Library::validatedURL(url);
     if (!address) {
@@ -45,23 +45,30 @@ bool AppModel::add(const QString& url, const QString& title, const QString& coll
         setError(std::nullopt); // the add went through: an earlier failure no longer stands
         notify(plainNotice(QStringLiteral("Already saved"),
                            QStringLiteral("This link is already in your library. No duplicate added.")));
+        if (finished)
+            finished(true);
         return true;
     }
-    Library changed = m_library;
-    const int added = changed.insert({link});
-    if (!commit(changed, false, QStringLiteral("Save Link"), false, true))
+    if (!insertLinks({link}, {}, {}, false, QStringLiteral("Save Link"),
+                     [this, hasNote = !note.isEmpty(), hasTags = !tags.isEmpty(),
+                      finished = std::move(finished)](bool saved, int added) {
+                    if (saved) {
+                        record(UsageEvent::linksSaved, added);
+                        if (hasNote)
+                            record(UsageEvent::noteSaved);
+                        if (hasTags)
+                            record(UsageEvent::tagsSaved);
+                        notify(plainNotice(QStringLiteral("Tuckery"), QStringLiteral("Link saved")));
+                    }
+                    if (finished)
+                        finished(saved);
+                }))
         return false;
-    record(UsageEvent::linksSaved, added);
-    if (!note.isEmpty())
-        record(UsageEvent::noteSaved);
-    if (!tags.isEmpty())
-        record(UsageEvent::tagsSaved);
     setError(std::nullopt);
-    notify(plainNotice(QStringLiteral("Tuckery"), QStringLiteral("Link saved")));
     return true;
 }
 
-bool AppModel::update(const SavedLink& link)
+bool AppModel::update(const SavedLink& link, std::function<void(bool saved)> finished)
 {
     const QList<SavedLink>& links = m_library.links();
     qsizetype index = -1;
@@ -73,20 +80,24 @@ bool AppModel::update(const SavedLink& link)
     }
     if (index < 0)
         return false;
-    const SavedLink before = links.at(index);
-    Library changed = m_library;
-    SavedLink& stored = changed.mutableLinks()[index];
+    const SavedLink& before = links.at(index);
+    SavedLink stored = before;
     stored.title = link.title;
     stored.note = link.note;
     stored.tags = SavedLink::normalizedTags(link.tags);
     stored.isFavorite = link.isFavorite;
-    const SavedLink after = stored;
-    if (!commit(changed, false, QStringLiteral("Edit Link"), false, true))
+    const bool noteChanged = stored.note != before.note;
+    const bool tagsChanged = stored.tags != before.tags;
+    if (!replaceLinks({{index, stored}}, false, QStringLiteral("Edit Link"), false,
+                      [this, noteChanged, tagsChanged, finished = std::move(finished)](bool saved) {
+                    if (saved && noteChanged)
+                        record(UsageEvent::noteSaved);
+                    if (saved && tagsChanged)
+                        record(UsageEvent::tagsSaved);
+                    if (finished)
+                        finished(saved);
+                }))
         return false;
-    if (after.note != before.note)
-        record(UsageEvent::noteSaved);
-    if (after.tags != before.tags)
-        record(UsageEvent::tagsSaved);
     setError(std::nullopt);
     return true;
 }
@@ -99,12 +110,11 @@ void AppModel::favorite(const SavedLink& link)
         for (qsizetype i = 0; i < links.size(); ++i) {
             if (links.at(i).id != id)
                 continue;
-            Library changed = m_library;
-            SavedLink& stored = changed.mutableLinks()[i];
+            SavedLink stored = links.at(i);
             stored.isFavorite = !stored.isFavorite;
-            commit(changed, false,
-                   stored.isFavorite ? QStringLiteral("Favorite Link") : QStringLiteral("Remove Favorite"),
-                   false, true);
+            replaceLinks({{i, stored}}, false,
+                         stored.isFavorite ? QStringLiteral("Favorite Link") : QStringLiteral("Remove Favorite"),
+                         false);
             return;
         }
     });
@@ -118,10 +128,13 @@ void AppModel::labelImportance(const SavedLink& link, std::optional<LinkImportan
         for (qsizetype i = 0; i < links.size(); ++i) {
             if (links.at(i).id != id)
                 continue;
-            Library changed = m_library;
-            changed.mutableLinks()[i].importance = importance;
-            if (commit(changed, false, QStringLiteral("Change Importance"), false, true) && importance)
-                record(UsageEvent::importanceLabeled);
+            SavedLink stored = links.at(i);
+            stored.importance = importance;
+            replaceLinks({{i, stored}}, false, QStringLiteral("Change Importance"), false,
+                         [this, labeled = importance.has_value()](bool saved) {
+                             if (saved && labeled)
+                                 record(UsageEvent::importanceLabeled);
+                         });
             return;
         }
     });
@@ -129,12 +142,18 @@ void AppModel::labelImportance(const SavedLink& link, std::optional<LinkImportan
 
 void AppModel::deleteLink(const SavedLink& link)
 {
-    Library changed = m_library;
-    changed.mutableLinks().removeIf([&](const SavedLink& stored) { return stored.id == link.id; });
-    if (!commit(changed, false, QStringLiteral("Delete Link"), false))
+    QList<qsizetype> positions;
+    const QList<SavedLink>& links = m_library.links();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (links.at(i).id == link.id)
+            positions.append(i);
+    }
+    if (!removeLinks(positions, QStringLiteral("Delete Link"), [this](bool saved) {
+            if (saved)
+                notify(plainNotice(QStringLiteral("Tuckery"), QStringLiteral("Link deleted")));
+        }))
         return;
     setSelectedID(std::nullopt);
-    notify(plainNotice(QStringLiteral("Tuckery"), QStringLiteral("Link deleted")));
 }
 
 void AppModel::open(const SavedLink& link)

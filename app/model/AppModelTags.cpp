@@ -19,14 +19,16 @@ bool AppModel::renameTag(const QString& oldName, const QString& newName)
     const int count = changed.renameTag(oldName, newName);
     if (count < 1)
         return false;
-    if (!commit(changed, false, QStringLiteral("Rename Tag"), false, true))
+    if (!commit(changed, false, QStringLiteral("Rename Tag"), false, true, [this, count](bool saved) {
+            if (saved)
+                notify(tagNotice(QStringLiteral("Tag updated on"), count));
+        }))
         return false;
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(oldName)) {
         const QStringList normalized = SavedLink::normalizedTags({newName});
         if (!normalized.isEmpty())
             setSelectedTag(normalized.front());
     }
-    notify(tagNotice(QStringLiteral("Tag updated on"), count));
     return true;
 }
 
@@ -36,10 +38,12 @@ bool AppModel::deleteTag(const QString& name)
     const int count = changed.deleteTag(name);
     if (count < 1)
         return false;
-    if (!commit(changed, false, QStringLiteral("Remove Tag"), false, true))
+    if (!commit(changed, false, QStringLiteral("Remove Tag"), false, true, [this, count](bool saved) {
+            if (saved)
+                notify(tagNotice(QStringLiteral("Tag removed from"), count));
+        }))
         return false;
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(name))
         setSelectedTag(std::nullopt);
-    notify(tagNotice(QStringLiteral("Tag removed from"), count));
     return true;
 }

@@ -75,7 +75,108 @@ struct LibraryViews::Facts {
     QStringList forms; // written tag forms, by form number
     QHash<QString, int> keyOfFolded;
     QHash<QString, std::pair<int, int>> keyAndFormOfTag; // written form → (key, form)
+
+    // The facts of one link.
+    struct Row {
+        Source source;
+        QString domain;
+        QString foldedDomain;
+        QList<int> tagKeys;
+        QList<int> tagForms;
+        bool hasNote = false;
+    };
+    // The facts of the link, its tags' keys and forms numbered here. `foldedOfDomain`, when
+    // given, folds each site name once and shares the names.
+    Row rowOf(const SavedLink& link, QHash<QString, QString>* foldedOfDomain = nullptr);
+    void append(Row row);
+    // Follows a change made where the links lie, as LibraryChange::applyTo makes it.
+    void follow(const LibraryChange& change);
 };
+
+LibraryViews::Facts::Row LibraryViews::Facts::rowOf(const SavedLink& link,
+                                                    QHash<QString, QString>* foldedOfDomain)
+{
+    Row row;
+    row.source = Source{link.id, link.url, link.tags, link.note};
+    row.domain = link.domain();
+    if (foldedOfDomain) {
+        auto folded = foldedOfDomain->constFind(row.domain);
+        if (folded == foldedOfDomain->cend())
+            folded = foldedOfDomain->insert(row.domain, LinkSearch::folded(row.domain));
+        row.domain = folded.key();
+        row.foldedDomain = folded.value();
+    } else {
+        row.foldedDomain = LinkSearch::folded(row.domain);
+    }
+    for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
+        auto known = keyAndFormOfTag.constFind(tag);
+        if (known == keyAndFormOfTag.cend()) {
+            const QString key = LinkSearch::folded(tag);
+            auto keyNumber = keyOfFolded.constFind(key);
+            if (keyNumber == keyOfFolded.cend()) {
+                keyNumber = keyOfFolded.insert(key, int(keys.size()));
+                keys.append(key);
+            }
+            const int form = int(forms.size());
+            forms.append(tag);
+            known = keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
+        }
+        row.tagKeys.append(known->first);
+        row.tagForms.append(known->second);
+    }
+    row.hasNote = !TextRules::isBlank(link.note);
+    return row;
+}
+
+void LibraryViews::Facts::append(Row row)
+{
+    sources.append(std::move(row.source));
+    domains.append(std::move(row.domain));
+    foldedDomains.append(std::move(row.foldedDomain));
+    tagKeys.append(std::move(row.tagKeys));
+    tagForms.append(std::move(row.tagForms));
+    hasNote.append(row.hasNote);
+}
+
+void LibraryViews::Facts::follow(const LibraryChange& change)
+{
+    if (!change.removed.isEmpty()) {
+        const auto drop = [&change](auto& list) {
+            qsizetype next = 0;
+            qsizetype index = 0;
+            list.removeIf([&](const auto&) {
+                const bool dropped = next < change.removed.size() && change.removed[next] == index;
+                next += dropped;
+                ++index;
+                return dropped;
+            });
+        };
+        drop(sources);
+        drop(domains);
+        drop(foldedDomains);
+        drop(tagKeys);
+        drop(tagForms);
+        drop(hasNote);
+    }
+    for (qsizetype i = change.insertedAtFront.size() - 1; i >= 0; --i) {
+        Row row = rowOf(change.insertedAtFront.at(i));
+        sources.prepend(std::move(row.source));
+        domains.prepend(std::move(row.domain));
+        foldedDomains.prepend(std::move(row.foldedDomain));
+        tagKeys.prepend(std::move(row.tagKeys));
+        tagForms.prepend(std::move(row.tagForms));
+        hasNote.prepend(row.hasNote);
+    }
+    for (const auto& [position, link] : change.replaced) {
+        Row row = rowOf(link);
+        sources[position] = std::move(row.source);
+        domains[position] = std::move(row.domain);
+        foldedDomains[position] = std::move(row.foldedDomain);
+        tagKeys[position] = std::move(row.tagKeys);
+        tagForms[position] = std::move(row.tagForms);
+        hasNote[position] = row.hasNote;
+    }
+}
 
 LibraryViews::LibraryViews() = default;
 LibraryViews::~LibraryViews() = default;
@@ -141,6 +242,22 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     m_allTagsFolded.clear();
     m_domains.reset();
     m_scopeSummaries.clear();
+}
+
+void LibraryViews::follow(const Library& library, const LibraryChange& change, bool keepsStoredAddresses)
+{
+    if (m_factsBuild.isValid())
+        facts();
+    std::shared_ptr<Facts> kept;
+    if (m_facts && !change.whole)
+        kept = std::exchange(m_facts, nullptr);
+    reset(library, keepsStoredAddresses);
+    if (!kept)
+        return;
+    kept->follow(change);
+    m_facts = std::move(kept);
+    if (m_previousFacts)
+        disposeOnWorker(std::move(m_previousFacts));
 }
 
 void LibraryViews::prepare(bool autoTagging)
@@ -249,35 +366,7 @@ std::shared_ptr<LibraryViews::Facts> LibraryViews::computeFacts(const QList<Save
             facts->hasNote.append(previous->hasNote[old]);
             continue;
         }
-        facts->sources.append(Facts::Source{link.id, link.url, link.tags, link.note});
-        const QString domain = link.domain();
-        auto folded = foldedOfDomain.constFind(domain);
-        if (folded == foldedOfDomain.cend())
-            folded = foldedOfDomain.insert(domain, LinkSearch::folded(domain));
-        facts->domains.append(folded.key());
-        facts->foldedDomains.append(folded.value());
-
-        QList<int> keys;
-        QList<int> forms;
-        for (const QString& tag : SavedLink::normalizedTags(link.tags)) {
-            auto known = facts->keyAndFormOfTag.constFind(tag);
-            if (known == facts->keyAndFormOfTag.cend()) {
-                const QString key = LinkSearch::folded(tag);
-                auto keyNumber = facts->keyOfFolded.constFind(key);
-                if (keyNumber == facts->keyOfFolded.cend()) {
-                    keyNumber = facts->keyOfFolded.insert(key, int(facts->keys.size()));
-                    facts->keys.append(key);
-                }
-                const int form = int(facts->forms.size());
-                facts->forms.append(tag);
-                known = facts->keyAndFormOfTag.insert(tag, {keyNumber.value(), form});
-            }
-            keys.append(known->first);
-            forms.append(known->second);
-        }
-        facts->tagKeys.append(std::move(keys));
-        facts->tagForms.append(std::move(forms));
-        facts->hasNote.append(!TextRules::isBlank(link.note));
+        facts->append(facts->rowOf(link, &foldedOfDomain));
     }
     if (previous)
         disposeOnWorker(std::move(previous));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library.h"
+#include "LibraryChange.h"
 #include "LinkAutoTagging.h"
 #include "LinkSearchIndex.h"
 #include "SavedLink.h"
@@ -45,6 +46,9 @@ public:
     // the stored links kept their ids, addresses and order and new links, if any, went to the
     // front, so the duplicate keys of the stored links can be kept.
     void reset(const Library& library, bool keepsStoredAddresses = false);
+    // Like reset, after a change made where the links lie (`change`, not a whole library): the
+    // per-link facts follow the change instead of being worked out again.
+    void follow(const Library& library, const LibraryChange& change, bool keepsStoredAddresses);
 
     // Computes now what is otherwise computed on first use (the tag suggestions only when
     // `autoTagging` is set).

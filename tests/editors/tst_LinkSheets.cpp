@@ -177,6 +177,7 @@ private Q_SLOTS:
         QTest::keyClicks(f.url, kExample);
         QTest::keyClicks(f.title, QStringLiteral("Kept"));
         QTest::keyClick(f.url, Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QVERIFY(f.sheet->isVisible());
         QVERIFY(!f.error->isHidden());
         QVERIFY(f.error->text().startsWith(QStringLiteral("Couldn’t write to your library. ")));
@@ -194,12 +195,14 @@ private Q_SLOTS:
         QVERIFY(f.error->isHidden());
         QTest::keyClicks(f.url, kExample);
         QTest::keyClick(f.url, Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(*f.model->error(), failure);
         QVERIFY(!f.error->isHidden());
 
         // The error goes with a successful save, and so does the sheet.
         allowWrites(f.fixture);
         QTest::keyClick(f.url, Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QVERIFY(!f.model->error());
         QVERIFY(f.error->isHidden());
         QCOMPARE(f.sheet->result(), int(QDialog::Accepted));
@@ -233,6 +236,7 @@ private Q_SLOTS:
         QTest::keyClicks(f.url, typed);
         QCOMPARE(f.save->isEnabled(), enabled);
         QTest::keyClick(f.url, Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(f.model->library().links().size(), enabled ? 1 : 0);
         QCOMPARE(f.sheet->isVisible(), !enabled);
     }
@@ -251,6 +255,7 @@ private Q_SLOTS:
         QTest::keyClicks(f.tags->inputField(), QStringLiteral("#ux, design, news"));
         QCOMPARE(f.tags->input(), QStringLiteral(" news"));
         QTest::mouseClick(f.save, Qt::LeftButton);
+        f.model->flush();
 
         const SavedLink* saved = storedLink(*f.model, kExample);
         QVERIFY(saved);
@@ -286,6 +291,7 @@ private Q_SLOTS:
         QCOMPARE(f.sheet->collection(), collection);
         QTest::keyClicks(f.url, kExample);
         QTest::mouseClick(f.save, Qt::LeftButton);
+        f.model->flush();
         QCOMPARE(storedLink(*f.model, kExample)->collection, collection);
     }
 
@@ -350,6 +356,7 @@ private Q_SLOTS:
         target->setFocus();
         QVERIFY(target->hasFocus());
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        f.model->flush();
         QCOMPARE(f.model->library().links().size(), saved ? 1 : 0);
         QCOMPARE(f.sheet->isVisible(), open);
         if (!open)
@@ -389,6 +396,7 @@ private Q_SLOTS:
             QTest::mouseClick(f.save, Qt::LeftButton);
         };
         QTest::keyClick(f.url, Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(title, QStringLiteral("Saving…"));
         QVERIFY(!enabled);
         QVERIFY(saving);
@@ -401,10 +409,12 @@ private Q_SLOTS:
         AddFixture f;
         f.model = &f.fixture.start();
         QVERIFY(f.model->add(kExample, QStringLiteral("First"), QStringLiteral("Inbox"), {}, {}));
+        f.model->flush();
         f.build(m_window.get());
         QVERIFY(openActive(*f.sheet));
         QTest::keyClicks(f.url, QStringLiteral("HTTPS://NEWS.example/article"));
         QTest::mouseClick(f.save, Qt::LeftButton);
+        f.model->flush();
         QCOMPARE(f.model->library().links().size(), 1);
         QCOMPARE(f.model->toast()->title, QStringLiteral("Already saved"));
         QCOMPARE(f.sheet->result(), int(QDialog::Accepted));
@@ -515,6 +525,7 @@ private Q_SLOTS:
         // A typed tag equal to the chip but for case is not added twice.
         QTest::keyClicks(f.child<TagEditor>(QStringLiteral("tagEditor"))->inputField(), QStringLiteral("design"));
         QTest::mouseClick(f.child<SageButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        f.model->flush();
         QCOMPARE(f.model->library().links().first().title, QString()); // stored as typed
         QCOMPARE(f.model->library().links().first().note, QStringLiteral("New note"));
         QCOMPARE(f.model->library().links().first().tags, QStringList{QStringLiteral("Design")});
@@ -530,6 +541,7 @@ private Q_SLOTS:
         QTest::keyClicks(tags->inputField(), QStringLiteral("Alpha"));
         blockWrites(f.fixture);
         QTest::keyClick(tags->inputField(), Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QVERIFY(f.sheet->isVisible());
         QCOMPARE(tags->tags(), (QStringList{QStringLiteral("Design"), QStringLiteral("Alpha")}));
         QCOMPARE(tags->input(), QStringLiteral("Alpha")); // the typed text stays
@@ -538,6 +550,7 @@ private Q_SLOTS:
 
         allowWrites(f.fixture);
         QTest::keyClick(tags->inputField(), Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(f.model->library().links().first().tags, (QStringList{QStringLiteral("Design"), QStringLiteral("Alpha")}));
         QCOMPARE(f.sheet->result(), int(QDialog::Accepted));
     }
@@ -586,6 +599,7 @@ private Q_SLOTS:
         QWidget* target = f.sheet->findChild<QWidget*>(field);
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        f.model->flush();
         QCOMPARE(f.model->library().links().first().title,
                  saved ? QStringLiteral("An article (edited)") : QStringLiteral("An article"));
         QCOMPARE(f.sheet->isVisible(), open);

@@ -124,6 +124,7 @@ private Q_SLOTS:
         target->setFocus();
         QTest::keyClicks(target, field == u"tagInputLineEdit" ? QStringLiteral("later") : QString());
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        f.model->flush();
         QCOMPARE(f.stored() != nullptr, saved);
         QCOMPARE(f.closeCalls, saved ? 1 : 0);
         QCOMPARE(f.model->draft().has_value(), !saved);
@@ -141,6 +142,7 @@ private Q_SLOTS:
         QTest::keyClicks(f.note(), QStringLiteral("  why it matters  "));
         QTest::keyClicks(f.tags()->inputField(), QStringLiteral("Reading, tools"));
         QTest::mouseClick(f.save(), Qt::LeftButton);
+        f.model->flush();
         const SavedLink* saved = f.stored();
         QVERIFY(saved);
         // The emptied title reaches the model as it is, which names an untitled link after
@@ -191,6 +193,7 @@ private Q_SLOTS:
             QTest::keyClick(f.note(), Qt::Key_Return, Qt::ControlModifier);
         };
         QTest::keyClick(f.note(), Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(title, QStringLiteral("Saving…"));
         QVERIFY(!enabled);
         QCOMPARE(f.closeCalls, 1);
@@ -208,6 +211,7 @@ private Q_SLOTS:
         QFile::remove(f.fixture.libraryPath);
         QVERIFY(QDir().mkpath(f.fixture.libraryPath));
         QTest::keyClick(f.note(), Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(f.model->toast()->title, QStringLiteral("Couldn’t save your tab"));
         QVERIFY(f.model->toast()->isError);
         QVERIFY(f.model->draft());
@@ -221,6 +225,7 @@ private Q_SLOTS:
 
         QVERIFY(QDir(f.fixture.libraryPath).removeRecursively());
         QTest::keyClick(f.note(), Qt::Key_Return, Qt::ControlModifier);
+        f.model->flush();
         QCOMPARE(f.stored()->tags, (QStringList{QStringLiteral("reading"), QStringLiteral("tools")}));
         QCOMPARE(f.closeCalls, 1);
     }

@@ -536,6 +536,7 @@ void LibraryScreen::emptyingTheArchiveAsksFirstAndDeletesOnlyWhatIsStillArchived
     QVERIFY(linkTitled(*m_model, "An old archived page").id.isNull());
     QVERIFY(!linkTitled(*m_model, "Grid systems in design").id.isNull());
     QVERIFY(!m_model->archivedIDs().contains(old));
+    m_model->flush(); // the notice comes once the file is written
     QCOMPARE(m_model->toast()->title, QStringLiteral("Archive emptied"));
 
     // One archived link: the singular.

@@ -182,6 +182,7 @@ void TagsViewTest::renaming()
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(!m_view->editingTag());
     QCOMPARE(listed(*m_view), after);
+    m_model->flush(); // the notice comes once the file is written
     if (notice.isEmpty())
         QVERIFY(!m_model->toast());
     else
@@ -246,6 +247,7 @@ void TagsViewTest::removingAsksFirst()
     }
     QTRY_VERIFY(!m_view->removeConfirmation());
     QVERIFY(!listed(*m_view).contains(QStringLiteral("news 1")));
+    m_model->flush();
     QCOMPARE(m_model->toast()->message, QStringLiteral("Tag removed from 1 link"));
     QCOMPARE(m_model->library().links().size(), 5);
 }

@@ -122,6 +122,7 @@ void ModelCapture::quickRoadFromHotKeyToFile()
 
     model.undoLastAction();
     QCOMPARE(model.library().links().size(), 3);
+    model.flush();
     QCOMPARE(fixture.libraryOnDisk(), model.library());
 }
 
@@ -152,6 +153,7 @@ void ModelCapture::quickCaptureOfSavedPage()
     // Undo brings the stored copy back as it was.
     QCOMPARE(model.undoTitle(), QStringLiteral("Save Links"));
     model.undoLastAction();
+    model.flush();
     QCOMPARE(model.library(), fixture.libraryOnDisk());
     QCOMPARE(model.library().links().at(2).title, QStringLiteral("Instagram"));
     QVERIFY(!model.library().links().at(2).iconURL);
@@ -165,6 +167,7 @@ void ModelCapture::failedSaveLeavesLibraryAsItWas()
     model.saveClipboard(QStringLiteral("https://first.example/"), false);
     QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 4; }, 2000));
     const Library before = model.library();
+    model.flush();
     QFile::remove(fixture.libraryPath);
     QVERIFY(QDir().mkpath(fixture.libraryPath)); // the write cannot replace a folder
     QSignalSpy changes(&model, &AppModel::libraryChanged);
@@ -173,7 +176,8 @@ void ModelCapture::failedSaveLeavesLibraryAsItWas()
     QVERIFY(model.toast()->message.startsWith(QStringLiteral("Couldn’t write to your library. ")));
     QVERIFY(model.toast()->isError);
     QCOMPARE(model.library(), before);
-    QCOMPARE(changes.count(), 0);
+    // The link showed at once and went again with the failure.
+    QCOMPARE(changes.count(), 2);
     QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
     QCOMPARE(counted(model, UsageEvent::linksSaved), 1);
     QCOMPARE(counted(model, UsageEvent::clipboardSaved), 1);
@@ -185,6 +189,7 @@ void ModelCapture::failedSaveLeavesLibraryAsItWas()
     QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 5; }, 2000));
     model.undoLastAction();
     QCOMPARE(model.library(), before);
+    model.flush();
     QCOMPARE(fixture.libraryOnDisk(), before);
 }
 
@@ -265,6 +270,7 @@ void ModelCapture::noteDraftThenSave()
     edited.note = QStringLiteral("Try with rosemary");
     edited.tags = {QStringLiteral("baking"), QStringLiteral("italian")};
     QVERIFY(model.saveDraft(edited));
+    model.flush();
     QVERIFY(!model.draft());
     QCOMPARE(editorClosed, 1);
     const SavedLink saved = model.library().links().front();
@@ -316,6 +322,7 @@ void ModelCapture::noteCaptureOfSavedPageWithGenericTitle()
     edited.note.clear();
     edited.tags.clear();
     QVERIFY(model.saveDraft(edited));
+    model.flush();
     QCOMPARE(model.library().links().size(), 3);
     QCOMPARE(model.library().links().at(1).id, stored.id);
     QCOMPARE(model.library().links().at(1).note, QString());
@@ -360,6 +367,7 @@ void ModelCapture::selectedTabsThenSave()
     const QList<SavedLink> links = model.tabSelection()->links;
     model.updateTabSelection({links[0].id, links[2].id});
     model.saveTabSelection();
+    model.flush();
     QVERIFY(!model.tabSelection());
     QCOMPARE(closed, 1);
     QCOMPARE(model.library().links().size(), 5);
@@ -478,6 +486,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
 
     model.saveClipboard(*model.toast()->clipboardURL, false);
     QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 2; }, 2000));
+    model.flush();
     const SavedLink saved = model.library().links().front();
     QCOMPARE(saved.browser, QStringLiteral("Clipboard"));
     QCOMPARE(saved.collection, QStringLiteral("Inbox"));
@@ -507,6 +516,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
     SavedLink annotated = model.draft()->link;
     annotated.note = QStringLiteral("from the clipboard");
     QVERIFY(model.saveDraft(annotated));
+    model.flush();
     QCOMPARE(model.undoTitle(), QStringLiteral("Edit Link"));
 
     // "Add note…" on a new address: saved with a note counts the clipboard save.
@@ -515,6 +525,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
     SavedLink noted = model.draft()->link;
     noted.note = QStringLiteral("later");
     QVERIFY(model.saveDraft(noted));
+    model.flush();
     QCOMPARE(model.toast()->title, QStringLiteral("Link saved"));
     QCOMPARE(counted(model, UsageEvent::clipboardSaved), 2);
     QCOMPARE(counted(model, UsageEvent::linksSaved), 2);
@@ -543,6 +554,7 @@ void ModelCapture::editorSaveOfStoredLinkUnderNewAddress()
     edited.url = QStringLiteral("https://bread.example/sourdough");
     edited.title = QStringLiteral("Sourdough");
     QVERIFY(model.saveDraft(edited));
+    model.flush();
 
     QCOMPARE(model.library().links().size(), 4);
     const SavedLink added = model.library().links().front();
@@ -588,6 +600,7 @@ void ModelCapture::editorSaveOfKnownAddressWithBlanks()
     edited.url = address;
     edited.note = QStringLiteral("second rise");
     QVERIFY(model.saveDraft(edited));
+    model.flush();
 
     QCOMPARE(model.library().links().size(), 3);
     const SavedLink after = model.library().links().at(1);

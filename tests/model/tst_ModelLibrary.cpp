@@ -80,6 +80,7 @@ void ModelLibrary::addWritesCountsAndUndoes()
     AppModel& model = fixture.start();
     QVERIFY(model.add(QStringLiteral("https://www.blog.example/post"), QString(),
                       QStringLiteral("Reading"), QStringLiteral("Worth it"), {QStringLiteral("#news"), QStringLiteral("News")}));
+    model.flush(); // the file, the notice and the counts
     const SavedLink added = model.library().links().front();
     QCOMPARE(added.title, QStringLiteral("blog.example")); // blank title: the host
     QCOMPARE(added.browser, QStringLiteral("Manual"));
@@ -96,11 +97,13 @@ void ModelLibrary::addWritesCountsAndUndoes()
 
     QVERIFY(model.add(QStringLiteral("https://plain.example/"), QStringLiteral("Plain"),
                       QStringLiteral("Inbox"), {}, {}));
+    model.flush();
     QCOMPARE(counted(model, UsageEvent::noteSaved), 1);
     QCOMPARE(counted(model, UsageEvent::tagsSaved), 1);
 
     model.undoLastAction();
     QCOMPARE(model.library().links().size(), 1);
+    model.flush();
     QCOMPARE(model.toast()->title, QStringLiteral("Undone"));
     QCOMPARE(model.toast()->message, QStringLiteral("Save Link reverted."));
     QCOMPARE(fixture.libraryOnDisk(), model.library());
@@ -128,6 +131,7 @@ void ModelLibrary::updateKeepsStoredFieldsAndCountsChanges()
     edited.isFavorite = true;
     edited.tags = {QStringLiteral("two"), QStringLiteral("one")};
     QVERIFY(model.update(edited));
+    model.flush();
     const SavedLink after = model.library().links().at(0);
     QCOMPARE(after.title, QStringLiteral("New"));
     QCOMPARE(after.url, stored.url);
@@ -148,9 +152,11 @@ void ModelLibrary::unchangedCommitKeepsTheUndoSnapshot()
     ModelFixture fixture;
     AppModel& model = fixture.start();
     QVERIFY(model.add(QStringLiteral("https://a.example/x"), QStringLiteral("A"), QStringLiteral("Inbox"), {}, {}));
+    model.flush();
     QFile::remove(fixture.libraryPath);
     QSignalSpy changes(&model, &AppModel::libraryChanged);
     QVERIFY(model.update(model.library().links().front())); // changes nothing
+    model.flush();
     QVERIFY(QFile::exists(fixture.libraryPath));            // written all the same
     QCOMPARE(changes.count(), 0);
     QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
@@ -174,9 +180,11 @@ void ModelLibrary::favoriteAndImportanceRunAsTasks()
     model.labelImportance(link, LinkImportance::important);
     QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().importance.has_value(); }, 2000));
     QCOMPARE(model.undoTitle(), QStringLiteral("Change Importance"));
+    model.flush();
     QCOMPARE(counted(model, UsageEvent::importanceLabeled), 1);
     model.labelImportance(link, std::nullopt);
     QVERIFY(QTest::qWaitFor([&] { return !model.library().links().front().importance.has_value(); }, 2000));
+    model.flush();
     QCOMPARE(counted(model, UsageEvent::importanceLabeled), 1);
     QCOMPARE(fixture.libraryOnDisk(), model.library());
 }
@@ -197,9 +205,11 @@ void ModelLibrary::deleteClosesDetailAndUndoRestoresPlace()
     QVERIFY(!model.selectedID());
     QVERIFY(!model.selected());
     QCOMPARE(model.library().links().size(), 2);
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Link deleted"));
     model.undoLastAction();
     QCOMPARE(model.library().links().at(1), middle);
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Delete Link reverted."));
 }
 
@@ -259,11 +269,15 @@ void ModelLibrary::failedWriteLeavesEverything()
     ModelFixture fixture;
     AppModel& model = fixture.start();
     QVERIFY(model.add(QStringLiteral("https://a.example/x"), QStringLiteral("A"), QStringLiteral("Inbox"), {}, {}));
+    model.flush();
     const Library before = model.library();
     // A folder where the file should be: the atomic write cannot replace it.
     QFile::remove(fixture.libraryPath);
     QVERIFY(QDir().mkpath(fixture.libraryPath));
-    QVERIFY(!model.add(QStringLiteral("https://b.example/x"), QStringLiteral("B"), QStringLiteral("Inbox"), {}, {}));
+    // The change shows at once, and goes again when its write fails.
+    QVERIFY(model.add(QStringLiteral("https://b.example/x"), QStringLiteral("B"), QStringLiteral("Inbox"), {}, {}));
+    QCOMPARE(model.library().links().size(), 2);
+    model.flush();
     QVERIFY(model.error()->startsWith(QStringLiteral("Couldn’t write to your library. ")));
     QCOMPARE(model.library(), before);
     QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
@@ -307,6 +321,7 @@ void ModelLibrary::archiveWithItsOwnUndo()
     model.setSwipedLinkID(links[1].id);
 
     QVERIFY(model.setArchived(true, all));
+    model.flush();
     QCOMPARE(model.undoTitle(), QStringLiteral("Archive Links"));
     QCOMPARE(model.archiveUndo()->ids, (QSet<QUuid>{links[0].id, links[1].id}));
     QCOMPARE(model.archiveUndo()->message(), QStringLiteral("2 links archived"));
@@ -325,6 +340,7 @@ void ModelLibrary::archiveWithItsOwnUndo()
     QCOMPARE(model.archivedIDs(), QSet<QUuid>{links[2].id});
     QVERIFY(!model.archiveUndo());
     QVERIFY(!model.canUndo());
+    model.flush();
     QCOMPARE(fixture.libraryOnDisk(), model.library());
 
     QVERIFY(model.setArchived(false, {links[2].id}));
@@ -345,6 +361,7 @@ void ModelLibrary::generalUndoOfArchiveClearsTheFooterOffer()
     model.undoLastAction();
     QVERIFY(!model.library().links().front().isArchived);
     QVERIFY(!model.archiveUndo());
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Archive Link reverted."));
     model.undoArchive(); // nothing left to undo
     QVERIFY(!model.library().links().front().isArchived);
@@ -373,6 +390,7 @@ void ModelLibrary::emptyArchiveCannotBeUndone()
     QVERIFY(model.setArchived(false, {links[1].id}));
     model.emptyArchive({links[0].id, links[1].id});
     QCOMPARE(model.library().links().size(), 1);
+    model.flush();
     QCOMPARE(model.toast()->title, QStringLiteral("Archive emptied"));
     QCOMPARE(model.toast()->message, QStringLiteral("1 link permanently deleted."));
     QVERIFY(!model.canUndo());
@@ -394,6 +412,7 @@ void ModelLibrary::renameAndRemoveTags()
 
     QVERIFY(model.renameTag(QStringLiteral("design"), QStringLiteral("  #Design ")));
     QCOMPARE(model.selectedTag(), std::optional(QStringLiteral("Design")));
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Tag updated on 2 links"));
     QCOMPARE(model.undoTitle(), QStringLiteral("Rename Tag"));
     QCOMPARE(model.filter(), QStringLiteral("Favorites")); // the scope is not touched
@@ -403,10 +422,12 @@ void ModelLibrary::renameAndRemoveTags()
 
     model.setSelectedTag(QStringLiteral("other"));
     QVERIFY(model.deleteTag(QStringLiteral("UX")));
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Tag removed from 2 links"));
     QCOMPARE(model.selectedTag(), std::optional(QStringLiteral("other")));
     model.setSelectedTag(QStringLiteral("Design"));
     QVERIFY(model.deleteTag(QStringLiteral("dési gn")));
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Tag removed from 1 link"));
     QCOMPARE(model.selectedTag(), std::optional(QStringLiteral("Design"))); // folds differently
 
@@ -414,6 +435,7 @@ void ModelLibrary::renameAndRemoveTags()
     QVERIFY(model.deleteTag(QStringLiteral("Design")));
     QVERIFY(!model.selectedTag());
     model.undoLastAction();
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Remove Tag reverted."));
     QCOMPARE(model.allTags(), QStringList{QStringLiteral("Design")});
     QCOMPARE(fixture.libraryOnDisk(), model.library());
@@ -491,6 +513,7 @@ void ModelLibrary::exportAndImportBackups()
     QCOMPARE(counted(model, UsageEvent::linksSaved), 3);
     model.undoLastAction();
     QCOMPARE(model.library(), before);
+    model.flush();
     QCOMPARE(model.toast()->message, QStringLiteral("Import Links reverted."));
 }
 

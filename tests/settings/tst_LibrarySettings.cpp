@@ -159,6 +159,7 @@ void LibrarySettingsTest::exportThenImportThroughTheFileDialogs()
     QCOMPARE(dialogs->requests()[1],
              (ScriptedFileDialogs::Request{ScriptedFileDialogs::Request::Kind::open, QString(), {"JSON (*.json)"}}));
     QCOMPARE(second.model->undoTitle(), QStringLiteral("Import Links"));
+    second.model->flush(); // the notice comes once the file holds the links
     QCOMPARE(notices.last().message, QStringLiteral("Imported 3 links"));
     QTRY_COMPARE(second.libraryOnDisk().links().size(), 4);
 }

@@ -194,6 +194,7 @@ private Q_SLOTS:
                                  CaptureAction::note, std::nullopt);
         QPointer<CaptureEditorPanel> panel = shell.delegate->captureEditor();
         QVERIFY(shell.model().saveDraft(shell.model().draft()->link));
+        shell.model().flush(); // the editor closes once the file holds the link
         QVERIFY(!shell.delegate->captureEditor());
         QVERIFY(!panel || !panel->isVisible());
         QCOMPARE(shell.model().library().links().size(), qsizetype(1));

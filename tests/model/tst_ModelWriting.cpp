@@ -1,0 +1,376 @@
+// Writing the library file off the main thread: what the user sees of a change stays as if
+// the file were written at once (a notice that something was saved only once the file holds
+// it, a failed write taking the change back, undo staying one level), and nothing is lost at
+// quit.
+#include "ModelFixture.h"
+
+#include "UsageEvent.h"
+
+namespace {
+
+int counted(AppModel& model, UsageEvent event)
+{
+    return model.analytics().accumulator().count(event);
+}
+
+bool holds(const Library& library, const QString& url)
+{
+    return std::any_of(library.links().begin(), library.links().end(),
+                       [&](const SavedLink& link) { return link.url == url; });
+}
+
+// The library file cannot be written while a folder stands in its place.
+void blockWrites(const ModelFixture& fixture)
+{
+    QFile::remove(fixture.libraryPath);
+    QVERIFY(QDir().mkpath(fixture.libraryPath));
+}
+
+void unblockWrites(const ModelFixture& fixture)
+{
+    QVERIFY(QDir(fixture.libraryPath).removeRecursively());
+}
+
+} // namespace
+
+class ModelWriting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aChangeShowsAtOnceAndItsNoticeOnceOnDisk();
+    void changesInARowAllReachTheFile();
+    void flushAndQuittingWaitForTheFile();
+    void aFailedWriteTakesBackEveryChangeSinceTheFile();
+    void aFailedUndoKeepsItsSnapshot();
+    void aFailedEditorSaveKeepsTheEditorOpen();
+    void aCapturedTabClosesOnlyOnceOnDisk();
+    void aStoppedSavesCopyGoesAtStart();
+    void theListViewsFollowEveryChangeAsAFreshStartSeesIt();
+};
+
+void ModelWriting::aChangeShowsAtOnceAndItsNoticeOnceOnDisk()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    const QString url = QStringLiteral("https://a.example/one");
+    // When the notice comes, the file holds the link.
+    bool onDiskAtNotice = false;
+    model.showToast = [&](const CaptureNotice& notice) {
+        if (notice.message == u"Link saved")
+            onDiskAtNotice = holds(fixture.libraryOnDisk(), url);
+    };
+    QVERIFY(model.add(url, QStringLiteral("One"), QStringLiteral("Inbox"), QStringLiteral("note"), {}));
+    // The library and its views show the link the moment the call returns; nothing is said yet.
+    QVERIFY(holds(model.library(), url));
+    QCOMPARE(model.visibleLinks().size(), 1);
+    QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
+    QVERIFY(!model.toast());
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 0);
+    QTRY_VERIFY(model.toast() && model.toast()->message == u"Link saved");
+    QVERIFY(onDiskAtNotice);
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 1);
+    QCOMPARE(counted(model, UsageEvent::noteSaved), 1);
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+}
+
+void ModelWriting::changesInARowAllReachTheFile()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    QList<QString> notices;
+    model.showToast = [&](const CaptureNotice& notice) { notices.append(notice.message); };
+    for (int i = 0; i < 30; ++i) {
+        QVERIFY(model.add(QStringLiteral("https://a.example/%1").arg(i), QStringLiteral("Link %1").arg(i),
+                          QStringLiteral("Inbox"), {}, {}));
+    }
+    const SavedLink edited = model.library().links().at(10);
+    SavedLink changed = edited;
+    changed.title = QStringLiteral("Edited");
+    QVERIFY(model.update(changed));
+    model.deleteLink(model.library().links().at(3));
+    QTRY_COMPARE(notices.size(), 31);
+    QCOMPARE(notices.count(QStringLiteral("Link saved")), 30);
+    QCOMPARE(notices.last(), QStringLiteral("Link deleted"));
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+    QCOMPARE(model.library().links().size(), 29);
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 30);
+    // One level of undo: the deletion.
+    QCOMPARE(model.undoTitle(), QStringLiteral("Delete Link"));
+    model.undoLastAction();
+    QTRY_COMPARE(notices.last(), QStringLiteral("Delete Link reverted."));
+    QCOMPARE(fixture.libraryOnDisk().links().size(), 30);
+    QVERIFY(!model.canUndo());
+}
+
+void ModelWriting::flushAndQuittingWaitForTheFile()
+{
+    ModelFixture fixture;
+    {
+        AppModel& model = fixture.start();
+        QVERIFY(model.add(QStringLiteral("https://a.example/flushed"), QStringLiteral("Flushed"),
+                          QStringLiteral("Inbox"), {}, {}));
+        model.flush();
+        // Once flush returns, the file holds the change and its notice has come.
+        QVERIFY(holds(fixture.libraryOnDisk(), QStringLiteral("https://a.example/flushed")));
+        QCOMPARE(model.toast()->message, QStringLiteral("Link saved"));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(model.add(QStringLiteral("https://a.example/quit%1").arg(i), QStringLiteral("Quit"),
+                              QStringLiteral("Inbox"), {}, {}));
+        }
+    }
+    // The model goes at once, with no event handled: it waits for its last write.
+    fixture.model.reset();
+    const Library onDisk = fixture.libraryOnDisk();
+    QCOMPARE(onDisk.links().size(), 6);
+    QVERIFY(holds(onDisk, QStringLiteral("https://a.example/quit4")));
+}
+
+void ModelWriting::aFailedWriteTakesBackEveryChangeSinceTheFile()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    QVERIFY(model.add(QStringLiteral("https://a.example/kept"), QStringLiteral("Kept"), QStringLiteral("Inbox"), {}, {}));
+    model.flush();
+    const Library onDisk = model.library();
+    QVERIFY(model.setArchived(true, {onDisk.links().front().id}));
+    model.flush();
+    const Library archived = model.library();
+    QCOMPARE(model.undoTitle(), QStringLiteral("Archive Link"));
+    QVERIFY(model.archiveUndo());
+
+    blockWrites(fixture);
+    QList<CaptureNotice> notices;
+    model.showToast = [&](const CaptureNotice& notice) { notices.append(notice); };
+    QVERIFY(model.add(QStringLiteral("https://a.example/lost1"), QStringLiteral("Lost"), QStringLiteral("Inbox"), {}, {}));
+    model.saveClipboard(QStringLiteral("https://a.example/lost2"), false);
+    QTRY_VERIFY(holds(model.library(), QStringLiteral("https://a.example/lost2")) || model.error());
+    model.flush();
+    QTRY_VERIFY(model.error());
+    // Both changes are taken back: the library, the undo offers and the footer's archive undo
+    // are those of the file.
+    QCOMPARE(model.library(), archived);
+    QVERIFY(model.error()->startsWith(QStringLiteral("Couldn’t write to your library. ")));
+    QCOMPARE(model.undoTitle(), QStringLiteral("Archive Link"));
+    QVERIFY(model.archiveUndo());
+    QCOMPARE(model.visibleLinks().size(), 0); // the one link is archived
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 1);
+    QCOMPARE(counted(model, UsageEvent::clipboardSaved), 0);
+    // The clipboard save went the capture way: its failure is a notice too, and nothing said
+    // anything was saved.
+    QVERIFY(std::any_of(notices.begin(), notices.end(), [](const CaptureNotice& notice) {
+        return notice.title == u"Couldn’t save your tab" && notice.isError;
+    }));
+    QVERIFY(std::none_of(notices.begin(), notices.end(), [](const CaptureNotice& notice) {
+        return notice.message == u"Link saved" || notice.title == u"Tab saved";
+    }));
+
+    // Once the file can be written again, changes reach it.
+    unblockWrites(fixture);
+    model.setError(std::nullopt);
+    QVERIFY(model.add(QStringLiteral("https://a.example/after"), QStringLiteral("After"), QStringLiteral("Inbox"), {}, {}));
+    model.flush();
+    QVERIFY(!model.error());
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+    QCOMPARE(model.library().links().size(), 2);
+}
+
+void ModelWriting::aFailedUndoKeepsItsSnapshot()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    QVERIFY(model.add(QStringLiteral("https://a.example/one"), QStringLiteral("One"), QStringLiteral("Inbox"), {}, {}));
+    model.flush();
+    const Library withLink = model.library();
+    blockWrites(fixture);
+    model.undoLastAction();
+    QVERIFY(model.library().links().isEmpty()); // shown at once
+    model.flush();
+    QVERIFY(model.error()->startsWith(QStringLiteral("Couldn’t write to your library. ")));
+    QCOMPARE(model.library(), withLink);
+    QVERIFY(model.canUndo());
+    QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
+    unblockWrites(fixture);
+    model.undoLastAction();
+    model.flush();
+    QVERIFY(model.library().links().isEmpty());
+    QVERIFY(fixture.libraryOnDisk().links().isEmpty());
+    QCOMPARE(model.toast()->message, QStringLiteral("Save Link reverted."));
+}
+
+void ModelWriting::aFailedEditorSaveKeepsTheEditorOpen()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    int shownEditor = 0;
+    int closedEditor = 0;
+    model.showCaptureEditor = [&](const CaptureDraft&) { ++shownEditor; };
+    model.closeCaptureEditor = [&] { ++closedEditor; };
+    SavedLink link = ModelFixture::link(QStringLiteral("https://a.example/draft"), QStringLiteral("Draft"));
+    model.beginDraft(link, CaptureAction::note, std::nullopt);
+    QCOMPARE(shownEditor, 1);
+    blockWrites(fixture);
+    link.note = QStringLiteral("a note the user typed");
+    std::optional<bool> finished;
+    QVERIFY(model.saveDraft(link, [&](bool saved) { finished = saved; }));
+    // The editor waits for the file.
+    QCOMPARE(closedEditor, 0);
+    QVERIFY(model.draft());
+    QVERIFY(!finished);
+    model.flush();
+    QCOMPARE(finished, std::optional(false));
+    QVERIFY(model.library().links().isEmpty());
+    QVERIFY(model.draft());
+    QCOMPARE(closedEditor, 0);
+    QCOMPARE(shownEditor, 1);
+    QCOMPARE(model.toast()->title, QStringLiteral("Couldn’t save your tab"));
+    QCOMPARE(counted(model, UsageEvent::noteSaved), 0);
+
+    // Saved again once the file can be written: the editor closes with the link on disk.
+    unblockWrites(fixture);
+    bool onDiskAtClose = false;
+    model.closeCaptureEditor = [&] {
+        ++closedEditor;
+        onDiskAtClose = holds(fixture.libraryOnDisk(), QStringLiteral("https://a.example/draft"));
+    };
+    QVERIFY(model.saveDraft(link, [&](bool saved) { finished = saved; }));
+    QTRY_COMPARE(closedEditor, 1);
+    QVERIFY(onDiskAtClose);
+    QCOMPARE(finished, std::optional(true));
+    QVERIFY(!model.draft());
+    QCOMPARE(counted(model, UsageEvent::noteSaved), 1);
+}
+
+void ModelWriting::aCapturedTabClosesOnlyOnceOnDisk()
+{
+    const QString safari = QStringLiteral("com.apple.Safari");
+    const QJsonArray tabs{ModelFixture::tab(QStringLiteral("https://a.example/tab"), QStringLiteral("Tab"),
+                                            QStringLiteral("<html><head><title>Tab</title></head></html>")),
+                          ModelFixture::tab(QStringLiteral("https://a.example/other"), QStringLiteral("Other"))};
+    ModelFixture fixture;
+    fixture.writeDesktop(QJsonObject{
+        {QStringLiteral("frontmost"), safari},
+        {QStringLiteral("applications"),
+         QJsonArray{QJsonObject{{QStringLiteral("bundleID"), safari}, {QStringLiteral("name"), QStringLiteral("Safari")},
+                                {QStringLiteral("pid"), 501}}}},
+        {QStringLiteral("windowServer"),
+         QJsonArray{QJsonObject{{QStringLiteral("layer"), 0}, {QStringLiteral("ownerPID"), 501}}}},
+        {QStringLiteral("browsers"),
+         QJsonObject{{safari, QJsonObject{{QStringLiteral("windows"),
+                                           QJsonArray{QJsonObject{{QStringLiteral("id"), 4101},
+                                                                  {QStringLiteral("activeTab"), 1},
+                                                                  {QStringLiteral("tabs"), tabs}}}}}}}}});
+    const auto frontTabs = [&] {
+        return fixture.readDesktop()[QStringLiteral("browsers")][safari][QStringLiteral("windows")][0]
+            [QStringLiteral("tabs")]
+                .toArray();
+    };
+    AppModel& model = fixture.start();
+    model.setCloseAfterQuickSave(true);
+    blockWrites(fixture);
+    model.capture(CaptureAction::quick);
+    QVERIFY(waitUntilIdle(model));
+    // The write failed: the link is gone again and its tab stays open.
+    QVERIFY(model.library().links().isEmpty());
+    QCOMPARE(model.toast()->title, QStringLiteral("Couldn’t save your tab"));
+    QCOMPARE(frontTabs().size(), 2);
+    // Once the file can be written, the tab closes after its link is on disk.
+    unblockWrites(fixture);
+    model.capture(CaptureAction::quick);
+    QVERIFY(waitUntilIdle(model));
+    QVERIFY(holds(fixture.libraryOnDisk(), QStringLiteral("https://a.example/tab")));
+    QCOMPARE(frontTabs().size(), 1);
+    QCOMPARE(model.toast()->title, QStringLiteral("Saved & closed"));
+}
+
+// A save stopped before it replaced the file (the app killed, the machine off) leaves its
+// temporary copy beside the library; the next start removes it, and only it.
+void ModelWriting::aStoppedSavesCopyGoesAtStart()
+{
+    ModelFixture fixture;
+    fixture.saveLibrary(Library());
+    const QString folder = QFileInfo(fixture.libraryPath).absolutePath();
+    for (const QString& name : {QStringLiteral("library.json.Xy12Zw"), QStringLiteral("library.json.bak"),
+                                QStringLiteral("notes.txt")}) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"collections\"");
+    }
+    AppModel& model = fixture.start();
+    QVERIFY(!model.loadFailed());
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{"library.json", "library.json.bak", "notes.txt"}));
+}
+
+// What the list views derive from the library follows each change where the links lie (links
+// put in, edited, taken out): after every change it is what a model started afresh from the
+// file derives.
+void ModelWriting::theListViewsFollowEveryChangeAsAFreshStartSeesIt()
+{
+    ModelFixture fixture;
+    Library library;
+    QList<SavedLink> links;
+    for (int i = 0; i < 12; ++i) {
+        SavedLink link = ModelFixture::link(QStringLiteral("https://site%1.example/page%2").arg(i % 3).arg(i),
+                                            QStringLiteral("Page %1").arg(i),
+                                            {i % 2 ? "Design" : "design", i % 3 ? "ux" : "Café"});
+        if (i % 4 == 0)
+            link.note = QStringLiteral("note %1").arg(i);
+        links.append(link);
+    }
+    library.insert(links);
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    model.prepareDerivedState();
+
+    struct Seen {
+        QStringList allTags;
+        QList<TagSummary> summaries;
+        QStringList domains;
+        QList<qsizetype> tagged;
+        QList<qsizetype> noted;
+        QList<qsizetype> onSite;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](AppModel& m) {
+        Seen s;
+        s.allTags = m.allTags();
+        s.summaries = m.tagSummaries();
+        s.domains = m.domainOptions();
+        m.setSelectedTag(QStringLiteral("UX"));
+        s.tagged = m.visibleLinkPositions();
+        m.setSelectedTag(std::nullopt);
+        m.setNotesOnly(true);
+        s.noted = m.visibleLinkPositions();
+        m.setNotesOnly(false);
+        m.setSelectedDomain(QStringLiteral("site1.example"));
+        s.onSite = m.visibleLinkPositions();
+        m.setSelectedDomain(std::nullopt);
+        return s;
+    };
+    const auto expectAsFresh = [&](const char* step) {
+        model.flush();
+        ModelFixture again;
+        again.saveLibrary(fixture.libraryOnDisk());
+        AppModel& fresh = again.start();
+        QVERIFY2(seen(model) == seen(fresh), step);
+    };
+    QVERIFY(model.add(QStringLiteral("https://site1.example/new"), QStringLiteral("New"), QStringLiteral("Inbox"),
+                      QStringLiteral("a note"), {QStringLiteral("UX"), QStringLiteral("fresh")}));
+    expectAsFresh("a link put in");
+    SavedLink edited = model.library().links().at(5);
+    edited.tags = {QStringLiteral("cafe"), QStringLiteral("Other")};
+    edited.note.clear();
+    QVERIFY(model.update(edited));
+    expectAsFresh("a link edited");
+    model.deleteLink(model.library().links().at(2));
+    expectAsFresh("a link taken out");
+    QVERIFY(model.setArchived(true, {model.library().links().at(7).id}));
+    expectAsFresh("a link archived");
+    model.undoLastAction();
+    expectAsFresh("the archiving undone");
+    QVERIFY(model.renameTag(QStringLiteral("ux"), QStringLiteral("UI")));
+    expectAsFresh("a tag renamed");
+}
+
+QTEST_MAIN(ModelWriting)
+#include "tst_ModelWriting.moc"
