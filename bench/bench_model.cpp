@@ -13,7 +13,6 @@
 #include "Workspace.h"
 
 #include <QApplication>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -227,9 +226,8 @@ Bench& changeBench()
     return *made;
 }
 
-// A change as the user makes it: a captured tab saved through the tab search (suggestions,
-// duplicate check, insert, undo snapshot, count, notice), or a link in the middle of the
-// library edited.
+// A change as the user makes it: a copied link saved, or a link in the middle of the library
+// edited.
 enum class Change { capture, edit };
 
 struct Timed {
@@ -248,11 +246,10 @@ double wallSeconds(F work)
 std::function<void()> makeChange(AppModel& model, Bench& b, Change kind)
 {
     if (kind == Change::capture) {
-        const SavedLink next = b.generator.nextLink();
-        const QJsonObject tabJson{{"browserID", "com.apple.Safari"}, {"browserName", "Safari"},
-                                  {"windowID", "1"}, {"tabID", ""}, {"index", 1},
-                                  {"title", next.title}, {"url", next.url}};
-        model.tabSearch().saveTab(*OpenBrowserTab::fromJson(tabJson));
+        // "Save Copied Link": the capture path (suggestions, duplicate check, insert, undo
+        // snapshot, count, notice), on the event loop's next turn.
+        model.saveClipboard(b.generator.nextLink().url, false);
+        QCoreApplication::processEvents();
         const QUuid id = model.library().links().front().id;
         return [&model, id] {
             for (const SavedLink& link : model.library().links()) {

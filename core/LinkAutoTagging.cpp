@@ -385,6 +385,7 @@ struct Index::Data {
 
     std::vector<Entry> entries;
     std::vector<int> freeEntries;
+    std::vector<int> entryAt; // the entry of each link, in list order
     QHash<QUuid, int> entryById;
     QHash<QString, int> pageHead; // identity → its first entry
     std::vector<Example> examples;
@@ -405,10 +406,12 @@ struct Index::Data {
 
     // Follows the list: what changed since the last call is unlearnt and learnt again.
     void follow(const QList<SavedLink>& links);
+    // Follows a change made where the links lie: only the links it names are unlearnt and learnt.
+    void apply(const LibraryChange& change);
 
     int keyId(const QString& tag);
     int learnedId(const QString& word);
-    void addEntry(const SavedLink& link, qint64 order);
+    int addEntry(const SavedLink& link, qint64 order);
     void removeEntry(int entry);
     void makeExample(int entry);
     void dropExample(int entry);
@@ -572,7 +575,7 @@ void Index::Data::dropExample(int entryIndex)
     --liveExamples;
 }
 
-void Index::Data::addEntry(const SavedLink& link, qint64 order)
+int Index::Data::addEntry(const SavedLink& link, qint64 order)
 {
     int index;
     if (!freeEntries.empty()) {
@@ -604,6 +607,7 @@ void Index::Data::addEntry(const SavedLink& link, qint64 order)
         entries[size_t(index)].nextOfPage = entries[size_t(before)].nextOfPage;
         entries[size_t(before)].nextOfPage = index;
     }
+    return index;
 }
 
 void Index::Data::removeEntry(int index)
@@ -725,9 +729,44 @@ void Index::Data::follow(const QList<SavedLink>& links)
             }
         }
     }
-    for (qsizetype i = 0; i < count; ++i) {
-        if (kept[size_t(i)] < 0)
-            addEntry(links[i], orders[size_t(i)]);
+    entryAt.assign(size_t(count), -1);
+    for (qsizetype i = 0; i < count; ++i)
+        entryAt[size_t(i)] = kept[size_t(i)] >= 0 ? kept[size_t(i)] : addEntry(links[i], orders[size_t(i)]);
+    nameKeys();
+}
+
+void Index::Data::apply(const LibraryChange& change)
+{
+    if (change.whole) {
+        follow(change.whole->links());
+        return;
+    }
+    if (!change.removed.isEmpty()) {
+        for (qsizetype position : change.removed)
+            removeEntry(entryAt[size_t(position)]);
+        qsizetype next = 0;
+        qsizetype index = 0;
+        std::erase_if(entryAt, [&](int) {
+            const bool dropped = next < change.removed.size() && change.removed[next] == index;
+            next += dropped;
+            ++index;
+            return dropped;
+        });
+    }
+    if (!change.insertedAtFront.isEmpty()) {
+        // Orders below the first link's, spaced as ever.
+        const qsizetype count = change.insertedAtFront.size();
+        const qint64 first = entryAt.empty() ? 0 : entries[size_t(entryAt.front())].order;
+        std::vector<int> added(size_t(count), -1);
+        for (qsizetype i = 0; i < count; ++i)
+            added[size_t(i)] = addEntry(change.insertedAtFront[i], first - (count - i) * kSpacing);
+        entryAt.insert(entryAt.begin(), added.begin(), added.end());
+    }
+    for (const auto& [position, link] : change.replaced) {
+        const int old = entryAt[size_t(position)];
+        const qint64 order = entries[size_t(old)].order;
+        removeEntry(old);
+        entryAt[size_t(position)] = addEntry(link, order);
     }
     nameKeys();
 }
@@ -740,6 +779,11 @@ Index::Index(const QList<SavedLink>& examples) : d(std::make_unique<Data>())
 void Index::follow(const QList<SavedLink>& links)
 {
     d->follow(links);
+}
+
+void Index::follow(const LibraryChange& change)
+{
+    d->apply(change);
 }
 
 Index::~Index() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LibraryChange.h"
 #include "SavedLink.h"
 
 #include <QHash>
@@ -73,6 +74,9 @@ public:
     // followed) is unlearnt and learnt again; links that stayed as they were cost nearly
     // nothing. The index then suggests exactly what one learnt afresh from the list would.
     void follow(const QList<SavedLink>& examples);
+    // Follows a change of that list made where its links lie (LibraryChange): only the links
+    // the change names are unlearnt and learnt.
+    void follow(const LibraryChange& change);
 
     // The first `limit` candidates' names, written in the user's tag case style.
     QStringList suggestions(const SavedLink& link, int limit) const;

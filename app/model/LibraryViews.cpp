@@ -214,9 +214,13 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     if (m_autoTagging) {
         m_previousAutoTagging = std::exchange(m_autoTagging, nullptr);
         m_previousAutoTaggingBuild = {};
+        m_previousAutoTaggingGeneration = m_generation;
     } else if (m_autoTaggingBuild.isValid()) {
         m_previousAutoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
+        m_previousAutoTaggingGeneration = m_generation;
     }
+    ++m_generation;
+    m_autoTaggingChange.reset();
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
     discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
     discarded->lastBestMatches = std::exchange(m_lastBestMatches, std::nullopt);
@@ -252,6 +256,9 @@ void LibraryViews::follow(const Library& library, const LibraryChange& change, b
     if (m_facts && !change.whole)
         kept = std::exchange(m_facts, nullptr);
     reset(library, keepsStoredAddresses);
+    if (!change.whole && (m_previousAutoTagging || m_previousAutoTaggingBuild.isValid())
+        && m_previousAutoTaggingGeneration + 1 == m_generation)
+        m_autoTaggingChange = change;
     if (!kept)
         return;
     kept->follow(change);
@@ -625,8 +632,11 @@ void LibraryViews::prepareAutoTagging()
     // that changed (or, the first time, the index is learnt from every link). The worker lets
     // go of its share of the list before it answers, so the library's next change does not
     // find its list shared.
+    // After a change made where the links lie, the worker is handed that change alone.
+    std::optional<LibraryChange> change = std::exchange(m_autoTaggingChange, std::nullopt);
     m_autoTaggingBuild = QtConcurrent::run(
-        [links = links(), previous = std::exchange(m_previousAutoTagging, nullptr),
+        [links = change ? QList<SavedLink>() : links(), change = std::move(change),
+         previous = std::exchange(m_previousAutoTagging, nullptr),
          previousBuild = std::exchange(m_previousAutoTaggingBuild, {})]() mutable {
             if (previousBuild.isValid())
                 previous = previousBuild.result(); // started before this one: it runs first
@@ -635,7 +645,10 @@ void LibraryViews::prepareAutoTagging()
             std::shared_ptr<LinkAutoTagging::Index> index;
             if (previous) {
                 index = std::const_pointer_cast<LinkAutoTagging::Index>(std::move(previous));
-                index->follow(links);
+                if (change)
+                    index->follow(*change);
+                else
+                    index->follow(links);
             } else {
                 index = std::make_shared<LinkAutoTagging::Index>(links);
             }

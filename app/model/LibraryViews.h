@@ -140,6 +140,12 @@ private:
     // follows it to the current library, learning only what changed.
     std::shared_ptr<const LinkAutoTagging::Index> m_previousAutoTagging;
     QFuture<std::shared_ptr<const LinkAutoTagging::Index>> m_previousAutoTaggingBuild;
+    // Which library the last index learnt (counted by reset), and the change from that one to
+    // this one when it was made where the links lie: the next index then follows the change
+    // alone, and no worker holds a share of the list the next change would have to copy.
+    quint64 m_generation = 0;
+    quint64 m_previousAutoTaggingGeneration = 0;
+    std::optional<LibraryChange> m_autoTaggingChange;
 
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;

@@ -431,7 +431,10 @@ private Q_SLOTS:
         QList<SavedLink> links;
         for (int i = 0; i < 120; ++i)
             links << fresh();
+        // One index follows the list, the other the changes as the model makes them where the
+        // links lie (and the list where a change is not of that kind).
         Index index(links);
+        Index byChanges(links);
         const auto expectSameAsFresh = [&](const char* step) {
             const Index learnt(links);
             QList<SavedLink> probes{fresh(), fresh(), fresh()};
@@ -442,6 +445,8 @@ private Q_SLOTS:
                 untagged.tags.clear();
                 QVERIFY2(index.candidates(untagged) == learnt.candidates(untagged), step);
                 QVERIFY2(index.suggestions(untagged, 3) == learnt.suggestions(untagged, 3), step);
+                QVERIFY2(byChanges.candidates(untagged) == learnt.candidates(untagged), step);
+                QVERIFY2(byChanges.suggestions(untagged, 3) == learnt.suggestions(untagged, 3), step);
             }
         };
         for (int round = 0; round < 12; ++round) {
@@ -451,34 +456,61 @@ private Q_SLOTS:
             samePage.url = links[random.bounded(links.size())].url;
             links.prepend(samePage);
             index.follow(links);
+            LibraryChange front;
+            front.insertedAtFront = links.first(2);
+            byChanges.follow(front);
             expectSameAsFresh("put in at the front");
             // Edited in place.
-            links[random.bounded(links.size())].tags = QStringList{tagForms[random.bounded(tagForms.size())]};
-            links[random.bounded(links.size())].title += QStringLiteral(" hiking notes");
-            links[random.bounded(links.size())].tags.clear();
-            links[random.bounded(links.size())].url = fresh().url;
+            QList<qsizetype> edited;
+            for (int i = 0; i < 4; ++i)
+                edited << random.bounded(links.size());
+            links[edited[0]].tags = QStringList{tagForms[random.bounded(tagForms.size())]};
+            links[edited[1]].title += QStringLiteral(" hiking notes");
+            links[edited[2]].tags.clear();
+            links[edited[3]].url = fresh().url;
             index.follow(links);
+            LibraryChange replaced;
+            for (qsizetype position : edited)
+                replaced.replaced.append({position, links[position]});
+            byChanges.follow(replaced);
             expectSameAsFresh("edited");
             // Taken out, then one put back where it was.
+            QList<qsizetype> positions;
             const qsizetype at = random.bounded(links.size());
-            const SavedLink removed = links.takeAt(at);
-            for (int i = 0; i < 3; ++i)
-                links.removeAt(random.bounded(links.size()));
+            positions << at;
+            while (positions.size() < 4) {
+                const qsizetype another = random.bounded(links.size());
+                if (!positions.contains(another))
+                    positions << another;
+            }
+            std::sort(positions.begin(), positions.end());
+            const SavedLink removed = links.at(at);
+            for (qsizetype i = positions.size() - 1; i >= 0; --i)
+                links.removeAt(positions[i]);
             index.follow(links);
+            LibraryChange takenOut;
+            takenOut.removed = positions;
+            byChanges.follow(takenOut);
             expectSameAsFresh("taken out");
             links.insert(std::min(at, links.size()), removed);
             index.follow(links);
+            byChanges.follow(links);
             expectSameAsFresh("put back in the middle");
         }
         // Moved among each other.
         links.move(3, 40);
         index.follow(links);
+        byChanges.follow(links);
         expectSameAsFresh("moved");
         // Emptied, and filled again.
-        index.follow({});
+        index.follow(QList<SavedLink>());
+        byChanges.follow(QList<SavedLink>());
         QVERIFY(index.candidates(fresh()).isEmpty());
         links = {fresh(), fresh()};
         index.follow(links);
+        LibraryChange filled;
+        filled.insertedAtFront = links;
+        byChanges.follow(filled);
         expectSameAsFresh("filled again");
     }
 };
