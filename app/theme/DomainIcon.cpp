@@ -111,33 +111,35 @@ bool DomainIcon::event(QEvent* e)
 
 void DomainIcon::paintEvent(QPaintEvent*)
 {
-    const AppAppearance appearance = Theme::appearanceOf(this);
     QPainter painter(this);
+    paint(painter, QPointF(0, 0), m_domain, m_image, Theme::appearanceOf(this));
+}
+
+void DomainIcon::paint(QPainter& painter, const QPointF& topLeft, const QString& domain,
+                       const QImage& image, AppAppearance appearance)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF tile(0, 0, side, side);
-    const MonogramColors colors = monogramColors(m_domain, appearance.isDark());
+    const QRectF tile(topLeft, QSizeF(side, side));
+    const MonogramColors colors = monogramColors(domain, appearance.isDark());
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(hasImage() ? Palette::color(PaletteColor::raised, appearance) : colors.background);
+    painter.setBrush(!image.isNull() ? Palette::color(PaletteColor::raised, appearance) : colors.background);
     painter.drawPath(Shapes::continuousRoundedRect(tile, 12));
 
-    if (hasImage()) {
+    if (!image.isNull()) {
         // Scaled to fit 26 × 26, keeping its proportions, with rounded corners.
         const QRectF frame(tile.center().x() - 13, tile.center().y() - 13, 26, 26);
-        QSizeF fitted = QSizeF(m_image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - fitted.width() / 2,
                             frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-        painter.save();
-        painter.setClipPath(Shapes::continuousRoundedRect(frame, 5));
-        painter.drawImage(target, m_image);
-        painter.restore();
-        return;
+        painter.setClipPath(Shapes::continuousRoundedRect(frame, 5), Qt::IntersectClip);
+        painter.drawImage(target, image);
+    } else if (const QString letter = monogram(domain); !letter.isEmpty()) {
+        painter.setFont(Theme::font(18, QFont::DemiBold));
+        painter.setPen(colors.letter);
+        painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, letter);
     }
-    const QString letter = monogram(m_domain);
-    if (letter.isEmpty())
-        return;
-    painter.setFont(Theme::font(18, QFont::DemiBold));
-    painter.setPen(colors.letter);
-    painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, letter);
+    painter.restore();
 }

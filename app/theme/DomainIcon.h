@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppAppearance.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <optional>
 
+class QPainter;
 class SiteIconLoader;
 
 // The 42 × 42 px tile that stands for a website in every list of links or tabs: the site's
@@ -42,6 +45,11 @@ public:
         QColor letter;
     };
     static MonogramColors monogramColors(const QString& domain, bool dark);
+
+    // Draws a tile of `side` × `side` at `topLeft`: the loaded icon when `image` is not null,
+    // else the monogram. Lists that paint their rows themselves draw their tiles with it.
+    static void paint(QPainter& painter, const QPointF& topLeft, const QString& domain,
+                      const QImage& image, AppAppearance appearance);
 
     QSize sizeHint() const override { return QSize(side, side); }
 
