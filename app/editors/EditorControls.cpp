@@ -16,7 +16,7 @@ constexpr qreal iconLabelSpacing = 5;
 
 } // namespace
 
-PlainButton::PlainButton(Style style, const QString& text, const QString& iconName, QWidget* parent)
+FlatButton::FlatButton(Style style, const QString& text, const QString& iconName, QWidget* parent)
     : QAbstractButton(parent), m_style(style), m_iconName(iconName)
 {
     setText(text);
@@ -26,21 +26,21 @@ PlainButton::PlainButton(Style style, const QString& text, const QString& iconNa
     setCursor(Qt::PointingHandCursor);
 }
 
-void PlainButton::setIconSize(int pixels)
+void FlatButton::setIconSize(int pixels)
 {
     m_iconSize = pixels;
     updateGeometry();
     update();
 }
 
-int PlainButton::iconSide() const
+int FlatButton::iconSide() const
 {
     if (m_iconName.isEmpty())
         return 0;
     return m_iconSize.value_or(IconSet::pixelSizeForFont(font().pixelSize()));
 }
 
-QString PlainButton::shownText() const
+QString FlatButton::shownText() const
 {
     // "&&" shows one "&"; a single "&" marks the mnemonic and is not shown.
     QString shown;
@@ -58,7 +58,7 @@ QString PlainButton::shownText() const
     return shown;
 }
 
-QSize PlainButton::sizeHint() const
+QSize FlatButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const QString shown = shownText();
@@ -71,14 +71,14 @@ QSize PlainButton::sizeHint() const
     return QSize(qCeil(width) + 4, qCeil(height) + 4);
 }
 
-bool PlainButton::event(QEvent* e)
+bool FlatButton::event(QEvent* e)
 {
     if (e->type() == Theme::appearanceChangeEvent())
         update();
     return QAbstractButton::event(e);
 }
 
-void PlainButton::paintEvent(QPaintEvent*)
+void FlatButton::paintEvent(QPaintEvent*)
 {
     const PaletteColor role = m_style == Style::link ? PaletteColor::sage : PaletteColor::ink;
     const qreal opacity = !isEnabled() ? 0.35 : isDown() ? 0.6 : 1.0;

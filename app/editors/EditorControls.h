@@ -16,13 +16,13 @@ class QTimer;
 // A button without chrome: its title and/or one icon of the set, in ink ("plain") or in sage
 // ("link"), faded when disabled and a little while pressed. A literal "&" in a title is
 // written "&&".
-class PlainButton : public QAbstractButton {
+class FlatButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Style { plain, link };
 
-    PlainButton(Style style, const QString& text, const QString& iconName = {},
-                QWidget* parent = nullptr);
+    FlatButton(Style style, const QString& text, const QString& iconName = {},
+               QWidget* parent = nullptr);
 
     Style style() const { return m_style; }
     QString iconName() const { return m_iconName; }

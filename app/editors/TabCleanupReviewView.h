@@ -9,7 +9,7 @@
 class AppModel;
 class DomainIconCache;
 class QListView;
-class PlainButton;
+class FlatButton;
 class SageButton;
 class TabCleanupListModel;
 class ThemedLabel;
@@ -68,6 +68,6 @@ private:
     QWidget* m_body = nullptr;
     ThemedLabel* m_count = nullptr;
     QListView* m_list = nullptr;
-    PlainButton* m_cancelButton = nullptr;
+    FlatButton* m_cancelButton = nullptr;
     SageButton* m_closeButton = nullptr;
 };

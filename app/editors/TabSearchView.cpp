@@ -143,7 +143,7 @@ void TabSearchView::buildLayout()
     m_count->setObjectName(QStringLiteral("countLabel"));
     header->addWidget(m_count);
     m_refreshButton =
-        new PlainButton(PlainButton::Style::plain, QString(), QStringLiteral("arrow.clockwise"));
+        new FlatButton(FlatButton::Style::plain, QString(), QStringLiteral("arrow.clockwise"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_refreshButton->setIconSize(14);
     m_refreshButton->setToolTip(QStringLiteral("Refresh open tabs"));

@@ -159,9 +159,9 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     root->addWidget(m_body);
 
     auto* selectionRow = new QHBoxLayout;
-    auto* selectAll = new PlainButton(PlainButton::Style::link, QStringLiteral("Select all"));
+    auto* selectAll = new FlatButton(FlatButton::Style::link, QStringLiteral("Select all"));
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    auto* selectNone = new PlainButton(PlainButton::Style::link, QStringLiteral("Select none"));
+    auto* selectNone = new FlatButton(FlatButton::Style::link, QStringLiteral("Select none"));
     selectNone->setObjectName(QStringLiteral("selectNoneButton"));
     selectionRow->addWidget(selectAll);
     selectionRow->addWidget(selectNone);
@@ -192,7 +192,7 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_cancelButton = new PlainButton(PlainButton::Style::plain, QStringLiteral("Cancel"));
+    m_cancelButton = new FlatButton(FlatButton::Style::plain, QStringLiteral("Cancel"));
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     footer->addWidget(m_cancelButton);
     footer->addSpacing(8);
