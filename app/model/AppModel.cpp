@@ -310,7 +310,12 @@ void AppModel::setArchiveUndo(const std::optional<ArchiveUndo>& undo)
 {
     assign(this, m_archiveUndo, undo, &AppModel::archiveUndoChanged);
 }
-void AppModel::setError(const std::optional<QString>& error) { assign(this, m_error, error, &AppModel::errorChanged); }
+void AppModel::setError(const std::optional<QString>& error)
+{
+    assign(this, m_error, error, &AppModel::errorChanged);
+    if (error)
+        Q_EMIT errorRaised();
+}
 void AppModel::setShowingAdd(bool showing) { assign(this, m_showingAdd, showing, &AppModel::showingAddChanged); }
 void AppModel::setDraft(const std::optional<CaptureDraft>& draft)
 {

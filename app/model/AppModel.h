@@ -255,6 +255,8 @@ Q_SIGNALS:
     void archiveUndoChanged();
     void undoAvailabilityChanged();
     void errorChanged();
+    // A failure text was set, also when it equals the text already held.
+    void errorRaised();
     void isCapturingChanged();
     void showingAddChanged();
     void shortcutsChanged();
