@@ -1,7 +1,9 @@
 #include "TabCleanupReviewView.h"
 
 #include "EditorControls.h"
+#include "EditorParts.h"
 #include "NameOrder.h"
+#include "PlainStyleButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"
@@ -307,9 +309,9 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     root->addWidget(m_body);
 
     auto* selectionRow = new QHBoxLayout;
-    auto* selectAll = new FlatButton(FlatButton::Style::link, QStringLiteral("Select all"));
+    auto* selectAll = linkButton(QStringLiteral("Select all"));
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    auto* selectNone = new FlatButton(FlatButton::Style::link, QStringLiteral("Select none"));
+    auto* selectNone = linkButton(QStringLiteral("Select none"));
     selectNone->setObjectName(QStringLiteral("selectNoneButton"));
     selectionRow->addWidget(selectAll);
     selectionRow->addWidget(selectNone);
@@ -338,7 +340,7 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_cancelButton = new FlatButton(FlatButton::Style::plain, QStringLiteral("Cancel"));
+    m_cancelButton = EditorParts::cancelButton();
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     footer->addWidget(m_cancelButton);
     footer->addSpacing(8);
@@ -365,6 +367,7 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     }
 
     Theme::tuckleAppearance(this, *model.environment().defaults);
+    EditorParts::keepHeightFitted(this);
     showDraft();
 }
 
@@ -389,7 +392,6 @@ void TabCleanupReviewView::showDraft()
         m_closeButton->updateGeometry();
         m_list->setFixedHeight(listHeight(int(current->tabs.size())));
     }
-    fitToContent(this);
 }
 
 void TabCleanupReviewView::toggle(int row)

@@ -9,7 +9,7 @@
 class AppModel;
 class DomainIconCache;
 class QListView;
-class FlatButton;
+class PlainStyleButton;
 class SageButton;
 class TabCleanupListModel;
 class ThemedLabel;
@@ -68,6 +68,6 @@ private:
     QWidget* m_body = nullptr;
     ThemedLabel* m_count = nullptr;
     QListView* m_list = nullptr;
-    FlatButton* m_cancelButton = nullptr;
+    PlainStyleButton* m_cancelButton = nullptr;
     SageButton* m_closeButton = nullptr;
 };

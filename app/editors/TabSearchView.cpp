@@ -1,6 +1,8 @@
 #include "TabSearchView.h"
 
 #include "EditorControls.h"
+#include "EditorParts.h"
+#include "PlainStyleButton.h"
 #include "TabSearchList.h"
 #include "UserDefaults.h"
 #include "browser/TabSearchModel.h"
@@ -50,6 +52,7 @@ TabSearchView::TabSearchView(AppModel& model, QWidget* parent)
     setFixedWidth(fixedWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildLayout();
+    EditorParts::keepHeightFitted(this);
     Theme::tuckleAppearance(this, *model.environment().defaults);
 
     connect(&m_search, &TabSearchModel::queryChanged, this, &TabSearchView::showQuery);
@@ -102,15 +105,15 @@ void TabSearchView::buildLayout()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    // The height follows the content (see showResults); the host sizes its panel from it.
+    // The height follows the content; the host sizes its panel from it.
     root->setSizeConstraint(QLayout::SetNoConstraint);
 
     // The search row.
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(18, 16, 18, 16);
     searchRow->setSpacing(12);
-    searchRow->addWidget(new SymbolImage(QStringLiteral("magnifyingglass"),
-                                         IconSet::pixelSizeForFont(18), PaletteColor::sage));
+    searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"),
+                                        IconSet::pixelSizeForFont(18), PaletteColor::sage));
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("searchLineEdit"));
     m_field->setPlaceholderText(QStringLiteral("Find an open tab…"));
@@ -142,10 +145,9 @@ void TabSearchView::buildLayout()
     m_count = mutedLabel(countText(0), 10);
     m_count->setObjectName(QStringLiteral("countLabel"));
     header->addWidget(m_count);
-    m_refreshButton =
-        new FlatButton(FlatButton::Style::plain, QString(), QStringLiteral("arrow.clockwise"));
+    m_refreshButton = new PlainStyleButton(QString(), PaletteColor::ink);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    m_refreshButton->setIconSize(14);
+    m_refreshButton->setTrailingSymbol(QStringLiteral("arrow.clockwise"), 14, 0);
     m_refreshButton->setToolTip(QStringLiteral("Refresh open tabs"));
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh open tabs"));
     header->addWidget(m_refreshButton);
@@ -167,8 +169,8 @@ void TabSearchView::buildLayout()
     auto* empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 45, 0, 45);
     empty->setSpacing(9);
-    empty->addWidget(new SymbolImage(QStringLiteral("rectangle.on.rectangle"),
-                                     IconSet::pixelSizeForFont(25), PaletteColor::muted),
+    empty->addWidget(new SymbolView(QStringLiteral("rectangle.on.rectangle"),
+                                    IconSet::pixelSizeForFont(25), PaletteColor::muted),
                      0, Qt::AlignHCenter);
     m_emptyTitle = new ThemedLabel(QStringLiteral("No matching tabs"));
     m_emptyTitle->setObjectName(QStringLiteral("emptyTitleLabel"));
@@ -228,7 +230,6 @@ void TabSearchView::showResults()
     m_emptyState->setVisible(results == 0);
     m_list->setVisible(results > 0);
     m_list->setFixedHeight(listHeight(results));
-    fitToContent(this);
 }
 
 void TabSearchView::showBusy()
@@ -243,7 +244,6 @@ void TabSearchView::showMessage()
     const std::optional<QString>& message = m_search.message();
     m_message->setText(message.value_or(QString()));
     m_messageLine->setVisible(message.has_value());
-    fitToContent(this);
 }
 
 void TabSearchView::showSelection()

@@ -11,7 +11,7 @@ class TabSearchListModel;
 class TabSearchModel;
 class TabSearchRowDelegate;
 class ThemedLabel;
-class FlatButton;
+class PlainStyleButton;
 class QuietButton;
 
 // The content of the tab-search panel: a search field over the tabs open in every running
@@ -58,7 +58,7 @@ private:
     QuietButton* m_escButton = nullptr;
     ThemedLabel* m_sectionTitle = nullptr;
     ThemedLabel* m_count = nullptr;
-    FlatButton* m_refreshButton = nullptr;
+    PlainStyleButton* m_refreshButton = nullptr;
     QWidget* m_messageLine = nullptr;
     ThemedLabel* m_message = nullptr;
     QWidget* m_emptyState = nullptr;

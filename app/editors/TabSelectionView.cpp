@@ -1,6 +1,8 @@
 #include "TabSelectionView.h"
 
 #include "EditorControls.h"
+#include "EditorParts.h"
+#include "PlainStyleButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"
@@ -159,9 +161,9 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     root->addWidget(m_body);
 
     auto* selectionRow = new QHBoxLayout;
-    auto* selectAll = new FlatButton(FlatButton::Style::link, QStringLiteral("Select all"));
+    auto* selectAll = linkButton(QStringLiteral("Select all"));
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    auto* selectNone = new FlatButton(FlatButton::Style::link, QStringLiteral("Select none"));
+    auto* selectNone = linkButton(QStringLiteral("Select none"));
     selectNone->setObjectName(QStringLiteral("selectNoneButton"));
     selectionRow->addWidget(selectAll);
     selectionRow->addWidget(selectNone);
@@ -192,7 +194,7 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
 
     auto* footer = new QHBoxLayout;
     footer->addStretch(1);
-    m_cancelButton = new FlatButton(FlatButton::Style::plain, QStringLiteral("Cancel"));
+    m_cancelButton = EditorParts::cancelButton();
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     footer->addWidget(m_cancelButton);
     footer->addSpacing(8);
@@ -222,6 +224,7 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     connect(escape, &QShortcut::activated, this, &TabSelectionView::cancel);
 
     Theme::tuckleAppearance(this, *model.environment().defaults);
+    EditorParts::keepHeightFitted(this);
     showDraft();
 }
 
@@ -257,7 +260,6 @@ void TabSelectionView::showDraft()
         m_saveButton->updateGeometry();
         m_list->setFixedHeight(listHeight(int(current->links.size())));
     }
-    fitToContent(this);
 }
 
 void TabSelectionView::toggle(int row)

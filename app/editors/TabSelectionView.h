@@ -6,7 +6,7 @@
 class AppModel;
 class DomainIconCache;
 class QListView;
-class FlatButton;
+class PlainStyleButton;
 class SageButton;
 class TabSelectionListModel;
 class ThemedLabel;
@@ -55,6 +55,6 @@ private:
     ThemedLabel* m_count = nullptr;
     TuckleSurface* m_listSurface = nullptr;
     QListView* m_list = nullptr;
-    FlatButton* m_cancelButton = nullptr;
+    PlainStyleButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };
