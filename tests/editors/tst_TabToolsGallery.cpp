@@ -2,11 +2,14 @@
 // real model in both appearances to PNG files in the gallery folder, for review by eye.
 #include "Gallery.h"
 #include "TabToolsFixture.h"
+#include "editors/EmailShareView.h"
 #include "editors/TabCleanupReviewView.h"
 #include "editors/TabSearchView.h"
 #include "editors/TabSelectionView.h"
 #include "theme/Screenshot.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -155,6 +158,24 @@ private Q_SLOTS:
 
         model.setCleanupReview(TabCleanupDraft({review.tabs[0]}));
         save(&sheet, QStringLiteral("tab-cleanup-review-replaced"));
+    }
+
+    void emailShare()
+    {
+        ModelFixture fixture;
+        AppModel& model = fixture.start(); // no mail program: Open Mail fails
+        SavedLink link(QStringLiteral("https://kitchenscience.org/articles/maillard-reaction-explained-with-toast-and-a-very-long-address"),
+                       QStringLiteral("The Maillard reaction, explained with toast"), QStringLiteral("Safari"),
+                       QStringLiteral("Inbox"), 800000000.0);
+        link.note = QStringLiteral("The part on sugars is what we talked about on Friday.");
+        EmailShareView sheet(model, link);
+        save(&sheet, QStringLiteral("email-share"));
+
+        sheet.findChild<QCheckBox*>(QStringLiteral("includeNoteCheckBox"))->setChecked(true);
+        save(&sheet, QStringLiteral("email-share-note"));
+
+        sheet.findChild<QAbstractButton*>(QStringLiteral("openMailButton"))->click();
+        save(&sheet, QStringLiteral("email-share-no-mail"));
     }
 
     void tabSearchWithAMessage()

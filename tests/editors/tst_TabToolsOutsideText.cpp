@@ -2,10 +2,13 @@
 // every tab-tool view: markup is never interpreted. Each view is drawn onto a device that records
 // every run of text painted, so labels and the rows the lists paint themselves are both checked.
 #include "TabToolsFixture.h"
+#include "editors/EmailShareView.h"
 #include "editors/TabCleanupReviewView.h"
 #include "editors/TabSearchView.h"
 #include "editors/TabSelectionView.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -166,6 +169,24 @@ private Q_SLOTS:
         QVERIFY2(showsAsWritten(painted, hostile), qPrintable(painted.join(QLatin1Char('|'))));
         QVERIFY(
             showsAsWritten(painted, QStringLiteral("Chrome · https://h.example/?q=") + hostile));
+    }
+
+    void emailShareShowsTitleAddressAndNoteAsWritten()
+    {
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        SavedLink link(QStringLiteral("https://h.example/?q=") + hostile, hostile, QStringLiteral("Safari"),
+                       QStringLiteral("Inbox"), 800000000.0);
+        link.note = hostile;
+        EmailShareView sheet(model, link);
+        sheet.show();
+        sheet.findChild<QCheckBox*>(QStringLiteral("includeNoteCheckBox"))->setChecked(true);
+        const QStringList painted = paintedTexts(&sheet);
+        // The subject field, the address and the note.
+        QCOMPARE(std::count_if(painted.begin(), painted.end(), [](const QString& run) { return run.contains(hostile); }),
+                 3);
+        QVERIFY(showsAsWritten(painted, QStringLiteral("https://h.example/?q=") + hostile));
+        QCOMPARE(sheet.body(), hostile + QStringLiteral("\n\n") + hostile + QStringLiteral("\nhttps://h.example/?q=") + hostile);
     }
 };
 
