@@ -163,6 +163,23 @@ void BM_TabSearchKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_TabSearchKeystroke)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same keystrokes through the tab-search model alone, no widget: the filter and the sort.
+void BM_TabSearchRankingOnly(benchmark::State& state)
+{
+    Bench& b = bench();
+    TabSearchModel& search = b.model->tabSearch();
+    int step = 0;
+    const int length = int(b.typed.size());
+    for (auto _ : state) {
+        const int position = step % (2 * length);
+        search.setQuery(b.typed.left(position < length ? position + 1 : 2 * length - position - 1));
+        benchmark::DoNotOptimize(search.results().size());
+        ++step;
+    }
+    search.setQuery(QString());
+}
+BENCHMARK(BM_TabSearchRankingOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The first letter alone: it matches the most tabs, so it sorts the most.
 void BM_TabSearchFirstLetter(benchmark::State& state)
 {
