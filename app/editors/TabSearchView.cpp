@@ -1,13 +1,12 @@
 #include "TabSearchView.h"
 
 #include "EditorControls.h"
-#include "EditorParts.h"
 #include "PlainStyleButton.h"
 #include "TabSearchList.h"
 #include "UserDefaults.h"
 #include "browser/TabSearchModel.h"
-#include "icons/IconSet.h"
 #include "model/AppModel.h"
+#include "settings/SymbolTile.h"
 #include "theme/DomainIconCache.h"
 #include "theme/Palette.h"
 #include "theme/Shapes.h"
@@ -52,7 +51,6 @@ TabSearchView::TabSearchView(AppModel& model, QWidget* parent)
     setFixedWidth(fixedWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buildLayout();
-    EditorParts::keepHeightFitted(this);
     Theme::tuckleAppearance(this, *model.environment().defaults);
 
     connect(&m_search, &TabSearchModel::queryChanged, this, &TabSearchView::showQuery);
@@ -112,8 +110,9 @@ void TabSearchView::buildLayout()
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(18, 16, 18, 16);
     searchRow->setSpacing(12);
-    searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"),
-                                        IconSet::pixelSizeForFont(18), PaletteColor::sage));
+    auto* magnifier = new SymbolTile(QStringLiteral("magnifyingglass"), 18, QSize(22, 22));
+    magnifier->setSymbolColor(PaletteColor::sage);
+    searchRow->addWidget(magnifier);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("searchLineEdit"));
     m_field->setPlaceholderText(QStringLiteral("Find an open tab…"));
@@ -169,9 +168,9 @@ void TabSearchView::buildLayout()
     auto* empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 45, 0, 45);
     empty->setSpacing(9);
-    empty->addWidget(new SymbolView(QStringLiteral("rectangle.on.rectangle"),
-                                    IconSet::pixelSizeForFont(25), PaletteColor::muted),
-                     0, Qt::AlignHCenter);
+    auto* tabsSymbol = new SymbolTile(QStringLiteral("rectangle.on.rectangle"), 25, QSize(30, 30));
+    tabsSymbol->setSymbolColor(PaletteColor::muted);
+    empty->addWidget(tabsSymbol, 0, Qt::AlignHCenter);
     m_emptyTitle = new ThemedLabel(QStringLiteral("No matching tabs"));
     m_emptyTitle->setObjectName(QStringLiteral("emptyTitleLabel"));
     m_emptyTitle->setFont(Theme::font(15, QFont::Medium));
@@ -230,6 +229,17 @@ void TabSearchView::showResults()
     m_emptyState->setVisible(results == 0);
     m_list->setVisible(results > 0);
     m_list->setFixedHeight(listHeight(results));
+    fitHeight();
+}
+
+void TabSearchView::fitHeight()
+{
+    // The height of the content at the fixed width, so a panel that takes its size from the
+    // view grows and shrinks with the rows and the message.
+    QLayout* root = layout();
+    root->invalidate();
+    setFixedHeight(root->hasHeightForWidth() ? root->totalHeightForWidth(fixedWidth)
+                                             : root->totalSizeHint().height());
 }
 
 void TabSearchView::showBusy()
@@ -244,6 +254,7 @@ void TabSearchView::showMessage()
     const std::optional<QString>& message = m_search.message();
     m_message->setText(message.value_or(QString()));
     m_messageLine->setVisible(message.has_value());
+    fitHeight();
 }
 
 void TabSearchView::showSelection()

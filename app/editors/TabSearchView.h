@@ -45,6 +45,7 @@ private:
     void showBusy();
     void showMessage();
     void showSelection();
+    void fitHeight();
     void activateRow(int row);
     void dismiss();
 

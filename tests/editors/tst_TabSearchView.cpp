@@ -211,6 +211,20 @@ private Q_SLOTS:
         QCOMPARE(list()->verticalScrollBar()->value(), 0);
     }
 
+    // The panel takes its size from the view: its height follows the rows and the message.
+    void theHeightFollowsTheRows()
+    {
+        open(manyTabs(14));
+        const int nineRows = view->height();
+        QTest::keyClicks(field(), QStringLiteral("Tab 01"));
+        QTRY_COMPARE(view->height(), nineRows - 8 * 55);
+        QTest::keyClicks(field(), QStringLiteral("zebra"));
+        QTRY_COMPARE(view->height(), view->sizeHint().height());
+        QVERIFY(view->height() < nineRows - 8 * 55 + 200);
+        QTest::keyClick(field(), Qt::Key_Escape);
+        QTRY_COMPARE(view->height(), nineRows);
+    }
+
     void ctrlDigitSwitchesToThatRow_data()
     {
         QTest::addColumn<int>("digit");
