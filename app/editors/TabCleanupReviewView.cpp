@@ -228,14 +228,10 @@ private:
         x += RowPainting::checkSide + itemSpacing;
 
         // The site tile at 0.65 of its size, centred in a 28 × 28 frame.
-        const QPointF centre(x + iconFrame / 2, row.center().y());
-        painter.save();
-        painter.translate(centre);
-        painter.scale(iconScale, iconScale);
-        painter.translate(-DomainIcon::side / 2.0, -DomainIcon::side / 2.0);
-        DomainIcon::paint(painter, QPointF(0, 0), e.tab.domain(),
-                          m_icons.image(e.tab.url, std::nullopt), appearance);
-        painter.restore();
+        QRectF tile(0, 0, DomainIcon::side * iconScale, DomainIcon::side * iconScale);
+        tile.moveCenter(QPointF(x + iconFrame / 2, row.center().y()));
+        DomainIcon::paint(painter, tile, e.tab.domain(), m_icons.image(e.tab.url, std::nullopt),
+                          appearance);
         x += iconFrame + itemSpacing;
 
         RowPainting::paintTwoLines(

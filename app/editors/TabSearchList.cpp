@@ -134,13 +134,9 @@ void TabSearchRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QString domain = tab.domain();
     const QRectF frame(main.left() + contentPadding, main.center().y() - tileFrame / 2, tileFrame,
                        tileFrame);
-    painter->save();
-    painter->translate(frame.center());
-    painter->scale(tileScale, tileScale);
-    painter->translate(-DomainIcon::side / 2.0, -DomainIcon::side / 2.0);
-    DomainIcon::paint(*painter, QPointF(0, 0), domain, m_icons.image(tab.url, std::nullopt),
-                      appearance);
-    painter->restore();
+    QRectF tile(0, 0, DomainIcon::side * tileScale, DomainIcon::side * tileScale);
+    tile.moveCenter(frame.center());
+    DomainIcon::paint(*painter, tile, domain, m_icons.image(tab.url, std::nullopt), appearance);
 
     // The jump hint at the right end of the first nine rows.
     qreal textRight = main.right() - contentPadding;

@@ -120,7 +120,10 @@ public:
                                 index.data(Qt::CheckStateRole).toInt() == Qt::Checked, appearance);
         x += RowPainting::checkSide + itemSpacing;
         const QString domain = link.domain();
-        DomainIcon::paint(*painter, QPointF(x, row.center().y() - DomainIcon::side / 2.0), domain,
+        DomainIcon::paint(*painter,
+                          QRectF(x, row.center().y() - DomainIcon::side / 2.0, DomainIcon::side,
+                                 DomainIcon::side),
+                          domain,
                           m_icons.image(link.url, link.iconURL), appearance);
         x += DomainIcon::side + itemSpacing;
         RowPainting::paintTwoLines(*painter,

@@ -112,23 +112,27 @@ bool DomainIcon::event(QEvent* e)
 void DomainIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QPointF(0, 0), m_domain, m_image, Theme::appearanceOf(this));
+    paint(painter, QRectF(0, 0, side, side), m_domain, m_image, Theme::appearanceOf(this));
 }
 
-void DomainIcon::paint(QPainter& painter, const QPointF& topLeft, const QString& domain,
-                       const QImage& image, AppAppearance appearance)
+void DomainIcon::paint(QPainter& painter, const QRectF& area, const QString& domain, const QImage& image,
+                       AppAppearance appearance)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF tile(topLeft, QSizeF(side, side));
+    // Drawn at the tile's own size, scaled into the area.
+    painter.translate(area.topLeft());
+    painter.scale(area.width() / side, area.height() / side);
+    const QRectF tile(0, 0, side, side);
     const MonogramColors colors = monogramColors(domain, appearance.isDark());
+    const bool hasImage = !image.isNull();
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(!image.isNull() ? Palette::color(PaletteColor::raised, appearance) : colors.background);
+    painter.setBrush(hasImage ? Palette::color(PaletteColor::raised, appearance) : colors.background);
     painter.drawPath(Shapes::continuousRoundedRect(tile, 12));
 
-    if (!image.isNull()) {
+    if (hasImage) {
         // Scaled to fit 26 × 26, keeping its proportions, with rounded corners.
         const QRectF frame(tile.center().x() - 13, tile.center().y() - 13, 26, 26);
         QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
@@ -136,7 +140,11 @@ void DomainIcon::paint(QPainter& painter, const QPointF& topLeft, const QString&
                             frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
         painter.setClipPath(Shapes::continuousRoundedRect(frame, 5), Qt::IntersectClip);
         painter.drawImage(target, image);
-    } else if (const QString letter = monogram(domain); !letter.isEmpty()) {
+        painter.restore();
+        return;
+    }
+    const QString letter = monogram(domain);
+    if (!letter.isEmpty()) {
         painter.setFont(Theme::font(18, QFont::DemiBold));
         painter.setPen(colors.letter);
         painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, letter);

@@ -45,11 +45,10 @@ public:
         QColor letter;
     };
     static MonogramColors monogramColors(const QString& domain, bool dark);
-
-    // Draws a tile of `side` × `side` at `topLeft`: the loaded icon when `image` is not null,
-    // else the monogram. Lists that paint their rows themselves draw their tiles with it.
-    static void paint(QPainter& painter, const QPointF& topLeft, const QString& domain,
-                      const QImage& image, AppAppearance appearance);
+    // Draws the tile into `tile` (42 × 42 at scale 1): the image when there is one, else the
+    // monogram. Painted lists use this for rows that have no widget of their own.
+    static void paint(QPainter& painter, const QRectF& tile, const QString& domain, const QImage& image,
+                      AppAppearance appearance);
 
     QSize sizeHint() const override { return QSize(side, side); }
 
