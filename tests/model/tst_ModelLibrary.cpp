@@ -9,6 +9,18 @@ int counted(AppModel& model, UsageEvent event)
     return model.analytics().accumulator().count(event);
 }
 
+// The fixture's workspace, noting what it is asked to show.
+class RevealingWorkspace : public DesktopWorkspace {
+public:
+    using DesktopWorkspace::DesktopWorkspace;
+    QStringList revealed;
+    bool revealFile(const QString& path) override
+    {
+        revealed.append(path);
+        return QFileInfo::exists(path);
+    }
+};
+
 const QString kRefusal = QStringLiteral("Your library couldn’t be opened. Restore a valid backup "
                                         "and restart Tuckery. Your original file is unchanged.");
 } // namespace
@@ -34,6 +46,7 @@ private Q_SLOTS:
     void tagEditsOnBrokenLibrary();
     void exportAndImportBackups();
     void importMergesCollectionsAndRefusesBadBackups();
+    void showInFinderBeforeAndAfterTheFirstSave();
 };
 
 void ModelLibrary::addValidatesAndRefusesDuplicates_data()
@@ -531,6 +544,29 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     QVERIFY(QTest::qWaitFor([&] { return readOnly.error().has_value(); }, 2000));
     QCOMPARE(readOnly.error(), std::optional(kRefusal));
     QCOMPARE(broken.libraryBytes(), QByteArray("[]"));
+}
+
+void ModelLibrary::showInFinderBeforeAndAfterTheFirstSave()
+{
+    ModelFixture fixture;
+    AppEnvironment environment = fixture.environment();
+    auto workspace = std::make_shared<RevealingWorkspace>(fixture.desktopPath);
+    environment.workspace = workspace;
+    fixture.model = std::make_unique<AppModel>(environment);
+    AppModel& model = *fixture.model;
+
+    // No file yet: the folder it will be written to.
+    const QString folder = QFileInfo(fixture.libraryPath).absolutePath();
+    QVERIFY(!QFileInfo::exists(fixture.libraryPath));
+    model.revealLibrary();
+    QCOMPARE(workspace->revealed, QStringList{folder});
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // Once saved: the file itself.
+    QVERIFY(model.add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"), {}, {}));
+    QTRY_VERIFY(QFileInfo::exists(fixture.libraryPath));
+    model.revealLibrary();
+    QCOMPARE(workspace->revealed, QStringList({folder, fixture.libraryPath}));
 }
 
 QTEST_MAIN(ModelLibrary)
