@@ -90,6 +90,55 @@ void BM_FilterCommonWords(benchmark::State& state)
 }
 BENCHMARK(BM_FilterCommonWords)->Apply(sizes);
 
+// The raw index search for one word, beside a plain scan of the same folded bytes (all links'
+// compact folded text in one buffer) that only counts where the word occurs, with glibc's
+// memmem. "x_scan" is the search's time over the scan's.
+void BM_IndexSearchOneWord(benchmark::State& state, const QString& word)
+{
+    const Fixture& f = fixture(100000);
+    const LinkSearchIndex index(f.library.links());
+    QByteArray folded;
+    for (const SavedLink& link : f.library.links())
+        LinkSearch::appendRecord(folded, link.title, link.url, link.note, link.tags,
+                                 link.collection + u' ' + link.browser, false);
+    const QByteArray needle = LinkSearch::encoded(LinkSearch::folded(word));
+    const auto scan = [&] {
+        qsizetype hits = 0;
+        const char* p = folded.constData();
+        const char* const end = p + folded.size();
+        while ((p = static_cast<const char*>(memmem(p, size_t(end - p), needle.constData(),
+                                                    size_t(needle.size()))))) {
+            ++hits;
+            ++p;
+        }
+        return hits;
+    };
+    double searchTotal = 0;
+    double scanTotal = 0;
+    qsizetype matches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scanTotal += bestSeconds(1, [&] { benchmark::DoNotOptimize(scan()); });
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const QList<qsizetype> found = index.matching(word);
+        searchTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        matches = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["matches"] = double(matches);
+    state.counters["MB_folded"] = double(folded.size()) / 1e6;
+    state.counters["scan_ms"] = scanTotal * 1000 / double(state.iterations());
+    state.counters["x_scan"] = searchTotal / scanTotal;
+    state.counters["index_MB"] = double(index.byteSize()) / 1e6;
+}
+BENCHMARK_CAPTURE(BM_IndexSearchOneWord, garden, QStringLiteral("garden"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_IndexSearchOneWord, how, QStringLiteral("how"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_IndexSearchOneWord, e, QStringLiteral("e"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Building the search index: once per library change.
 void BM_BuildSearchIndex(benchmark::State& state)
 {

@@ -69,61 +69,110 @@ Bench& bench(int size)
     return *slot;
 }
 
-// Two words of titles, typed one letter at a time: "w", "wo", … "words x", "words xy", …
-QString typedText(const Bench& b)
-{
-    QString typed;
-    for (const QString& word : b.words) {
-        if (word.size() >= 5) {
-            typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-            if (typed.contains(u' '))
-                break;
-        }
-    }
-    return typed;
-}
+// A query typed one letter at a time: "g", "ga", … "garden t", … "garden tips".
+const QString kTyped = QStringLiteral("garden tips");
 
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
-// Typing a query letter by letter: each keystroke asks for the visible links once.
+// One keystroke of the typed query: the list asks for its rows once, as positions. The letters
+// before it were typed (and answered) untimed just before, so the answer is never one kept from
+// an earlier round; the first keystroke is the one that starts from no query at all.
+void BM_TypedKeystroke(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    AppModel& model = *b.model;
+    model.clearFilters();
+    const qsizetype length = state.range(1);
+    const QString before = kTyped.left(length - 1);
+    const QString typed = kTyped.left(length);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setQuery(QString());
+        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        for (qsizetype k = 1; k < length; ++k) {
+            model.setQuery(kTyped.left(k));
+            benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        }
+        state.ResumeTiming();
+        model.setQuery(typed);
+        shown = model.visibleLinkPositions().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    model.setQuery(QString());
+    state.SetLabel(QStringLiteral("\"%1\"").arg(typed).toStdString());
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(BM_TypedKeystroke)
+    ->ArgsProduct({{100000}, benchmark::CreateDenseRange(1, int(kTyped.size()), 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The first keystroke alone, for a few letters: a common one matches nearly every link.
+void BM_FirstKeystroke(benchmark::State& state, const QString& letter)
+{
+    Bench& b = bench(100000);
+    AppModel& model = *b.model;
+    model.clearFilters();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setQuery(QString());
+        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+        state.ResumeTiming();
+        model.setQuery(letter);
+        shown = model.visibleLinkPositions().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    model.setQuery(QString());
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK_CAPTURE(BM_FirstKeystroke, e, QStringLiteral("e"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_FirstKeystroke, q, QStringLiteral("q"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_FirstKeystroke, hash, QStringLiteral("#"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+// The whole typed query, letter after letter and back: the mean keystroke.
+void BM_VisiblePositionsTypedQuery(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    AppModel& model = *b.model;
+    model.clearFilters();
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = length % kTyped.size() + 1;
+        model.setQuery(kTyped.left(length));
+        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
+    }
+    model.setQuery(QString());
+}
+BENCHMARK(BM_VisiblePositionsTypedQuery)->Apply(sizes)->UseRealTime()->MeasureProcessCPUTime();
+
+// The same typing answered as copies of the links (visibleLinks), which a list should not ask
+// for: every matching link is copied.
 void BM_VisibleLinksTypedQuery(benchmark::State& state)
 {
     Bench& b = bench(int(state.range(0)));
     AppModel& model = *b.model;
     model.clearFilters();
-    const QString typed = typedText(b);
     qsizetype length = 0;
     qsizetype shown = 0;
     for (auto _ : state) {
-        length = length % typed.size() + 1;
-        model.setQuery(typed.left(length));
+        length = length % kTyped.size() + 1;
+        model.setQuery(kTyped.left(length));
         shown = model.visibleLinks().size();
         benchmark::DoNotOptimize(shown);
     }
     model.setQuery(QString());
     state.counters["shown"] = double(shown);
 }
-BENCHMARK(BM_VisibleLinksTypedQuery)->Apply(sizes);
-
-// The same typing, answered as positions in the library (no link copied).
-void BM_VisiblePositionsTypedQuery(benchmark::State& state)
-{
-    Bench& b = bench(int(state.range(0)));
-    AppModel& model = *b.model;
-    model.clearFilters();
-    const QString typed = typedText(b);
-    qsizetype length = 0;
-    for (auto _ : state) {
-        length = length % typed.size() + 1;
-        model.setQuery(typed.left(length));
-        benchmark::DoNotOptimize(model.visibleLinkPositions().size());
-    }
-    model.setQuery(QString());
-}
-BENCHMARK(BM_VisiblePositionsTypedQuery)->Apply(sizes);
+BENCHMARK(BM_VisibleLinksTypedQuery)->Apply(sizes)->UseRealTime()->MeasureProcessCPUTime();
 
 // Switching scope and tag refinement: the list and the tag menu of the new scope.
 void BM_FilterChange(benchmark::State& state)

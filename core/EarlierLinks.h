@@ -19,7 +19,9 @@ public:
     EarlierLinks(qsizetype earlierSize, qsizetype laterSize,
                  std::function<QUuid(qsizetype)> earlierID);
 
-    // The earlier position of the link with `id` at `position` of the changed list, or -1.
+    // The earlier position of the link with `id` at `position` of the changed list, or -1. A
+    // link may be answered -1 though it is in the earlier list (one moved to the front): take
+    // -1 as "work it out anew", never as "certainly new".
     qsizetype positionOf(qsizetype position, const QUuid& id);
 
     // True when both texts are the very same shared data. Holding a copy of a link's text keeps

@@ -421,3 +421,15 @@ QList<LinkDay> LinkDay::group(const QList<SavedLink>& links, const QDateTime& no
     }
     return result;
 }
+
+QString LinkDay::abbreviatedDate(const QDateTime& instant, const QTimeZone& timeZone, const QLocale& locale)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale(locale)));
+    if (!format)
+        return locale.toString(instant.toTimeZone(timeZone).date(), QLocale::ShortFormat);
+    format->adoptTimeZone(icuTimeZone(timeZone, instant).release());
+    icu::UnicodeString text;
+    format->format(UDate(instant.toMSecsSinceEpoch()), text);
+    return toQString(text);
+}

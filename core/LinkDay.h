@@ -62,6 +62,10 @@ public:
     static QList<LinkDay> group(const QList<SavedLink>& links, const QDateTime& now,
                                 const QTimeZone& timeZone, const QLocale& locale);
 
+    // The calendar day of `instant` in `timeZone`, in the locale's abbreviated date style and
+    // without a time (US English: "Jan 5, 2025").
+    static QString abbreviatedDate(const QDateTime& instant, const QTimeZone& timeZone, const QLocale& locale);
+
 private:
     LinkDay(const QDateTime& id, const QString& label, const QList<SavedLink>& source, QList<qsizetype> order);
 

@@ -10,19 +10,16 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace LinkSearch {
 
 namespace {
 
-// Separates the fields of a FoldedRecord; a term holding it is matched field by field.
-constexpr char16_t kSeparator = 0x0001;
-
-bool usesTurkicCaseRules()
-{
-    const QLocale::Language language = QLocale().language();
-    return language == QLocale::Turkish || language == QLocale::Azerbaijani;
-}
+// Ends every field of the compact form; no text encodes to it.
+constexpr char kFieldEnd = char(0xFF);
 
 bool isRemovedMark(UChar32 c)
 {
@@ -92,17 +89,87 @@ bool isWordText(QStringView text)
     return true;
 }
 
+// --- the compact form --------------------------------------------------------------------------
+
+void appendUnit(char*& p, char16_t u)
+{
+    if (u < 0x80) {
+        *p++ = char(u);
+    } else if (u < 0x800) {
+        *p++ = char(0xC0 | (u >> 6));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else {
+        *p++ = char(0xE0 | (u >> 12));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
+    }
+}
+
+void appendEncoded(QByteArray& out, QStringView text)
+{
+    const qsizetype used = out.size();
+    out.resize(used + text.size() * 3);
+    char* const begin = out.data() + used;
+    char* p = begin;
+    for (QChar c : text)
+        appendUnit(p, c.unicode());
+    out.resize(used + (p - begin));
+}
+
+// The UTF-16 unit whose form starts at `p`, and the form's length in bytes.
+char16_t unitAt(const uchar* p, int* length)
+{
+    const uchar b = p[0];
+    if (b < 0x80) {
+        *length = 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        *length = 2;
+        return char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+    }
+    *length = 3;
+    return char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+}
+
+// The start of the unit whose form ends just before `index`.
+qsizetype unitStartBefore(const uchar* text, qsizetype index)
+{
+    qsizetype start = index - 1;
+    while (start > 0 && (text[start] & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+// The code point that starts at `index` of the text (an unpaired surrogate is its own).
+char32_t codePointAt(const uchar* text, qsizetype size, qsizetype index)
+{
+    int length = 1;
+    const char16_t unit = unitAt(text + index, &length);
+    if (QChar::isHighSurrogate(unit) && index + length < size) {
+        int nextLength = 1;
+        const char16_t next = unitAt(text + index + length, &nextLength);
+        if (QChar::isLowSurrogate(next))
+            return QChar::surrogateToUcs4(unit, next);
+    }
+    return unit;
+}
+
 // True when the user-perceived character that ends just before `index` is a letter or number.
-bool wordCharacterEndsAt(QStringView text, qsizetype index)
+bool wordCharacterEndsAt(const uchar* text, qsizetype index)
 {
     while (index > 0) {
-        char16_t unit = text[index - 1].unicode();
+        qsizetype start = unitStartBefore(text, index);
+        int length = 1;
+        const char16_t unit = unitAt(text + start, &length);
         char32_t c = unit;
-        qsizetype start = index - 1;
-        if (QChar::isLowSurrogate(unit) && start > 0
-            && QChar::isHighSurrogate(text[start - 1].unicode())) {
-            --start;
-            c = QChar::surrogateToUcs4(text[start].unicode(), unit);
+        if (QChar::isLowSurrogate(unit) && start > 0) {
+            const qsizetype before = unitStartBefore(text, start);
+            const char16_t high = unitAt(text + before, &length);
+            if (QChar::isHighSurrogate(high)) {
+                start = before;
+                c = QChar::surrogateToUcs4(high, unit);
+            }
         }
         if (!isMark(c))
             return isWordCharacter(c);
@@ -112,82 +179,34 @@ bool wordCharacterEndsAt(QStringView text, qsizetype index)
 }
 
 // True when the character at `index` continues a word or the user-perceived character before it.
-bool continuesAt(QStringView text, qsizetype index)
+bool continuesAt(const uchar* text, qsizetype size, qsizetype index)
 {
-    if (index >= text.size())
+    if (index >= size)
         return false;
-    int units = 1;
-    const char32_t c = TextRules::codePointAt(text, index, &units);
+    const char32_t c = codePointAt(text, size, index);
     return isWordCharacter(c) || isMark(c);
 }
 
-// Rough rarity of ASCII letters in running text, so the search can anchor on a rare one.
-int commonness(char16_t c)
+bool sameBytes(const char* a, qsizetype aSize, const QByteArray& b)
 {
-    static const char order[] = "etaoinsrhldcumfpgwybvkxjqz";
-    if (c >= u'a' && c <= u'z') {
-        const char* at = std::strchr(order, char(c));
-        return int(at - order) < 26 ? 26 - int(at - order) : 0;
-    }
-    if (c == u' ' || c == u'.' || c == u'/' || c == u'-')
-        return 30;
-    return 0; // digits, punctuation, everything else: rare enough
+    return aSize == b.size() && std::memcmp(a, b.constData(), size_t(aSize)) == 0;
 }
 
-// The first index of `needle` (not empty) in `haystack` at or after `from`, or -1. Anchors
-// on the needle's rarest character, which the vectorised single-character search finds fast.
-qsizetype findText(QStringView haystack, QStringView needle, qsizetype from = 0)
-{
-    const qsizetype n = needle.size();
-    if (n == 1)
-        return haystack.indexOf(needle.front(), from);
-    qsizetype anchor = 0;
-    int best = commonness(needle[0].unicode());
-    for (qsizetype i = 1; i < n && best > 0; ++i) {
-        const int c = commonness(needle[i].unicode());
-        if (c < best) {
-            best = c;
-            anchor = i;
-        }
-    }
-    const QChar anchorChar = needle[anchor];
-    const char16_t* hay = haystack.utf16();
-    const char16_t* pin = needle.utf16();
-    const qsizetype last = haystack.size() - n; // the last possible start
-    qsizetype search = from + anchor;
-    while (from <= last) {
-        const qsizetype hit = haystack.indexOf(anchorChar, search);
-        if (hit < 0)
-            return -1;
-        const qsizetype start = hit - anchor;
-        if (start > last)
-            return -1;
-        if (std::memcmp(hay + start, pin, size_t(n) * sizeof(char16_t)) == 0)
-            return start;
-        search = hit + 1;
-        from = start + 1;
-    }
-    return -1;
-}
-
-bool containsText(QStringView haystack, QStringView needle)
-{
-    return needle.size() <= haystack.size() && findText(haystack, needle) >= 0;
-}
-
-// True when some occurrence of the term in the title is a whole title word.
-bool isTitleWord(QStringView title, QStringView term, qsizetype firstHit)
-{
-    if (!isWordText(term))
-        return false;
-    for (qsizetype hit = firstHit; hit >= 0; hit = findText(title, term, hit + 1)) {
-        if (!wordCharacterEndsAt(title, hit) && !continuesAt(title, hit + term.size()))
-            return true;
-    }
-    return false;
-}
+constexpr int kTagPoints = 30;
+constexpr int kTitleWordPoints = 20;
+constexpr int kTitlePoints = 12;
+constexpr int kTagContainsPoints = 10;
+constexpr int kUrlPoints = 6;
+constexpr int kNotePoints = 4;
+constexpr int kExtraPoints = 1;
 
 } // namespace
+
+bool usesTurkicCaseRules()
+{
+    const QLocale::Language language = QLocale().language();
+    return language == QLocale::Turkish || language == QLocale::Azerbaijani;
+}
 
 QString folded(const QString& text)
 {
@@ -217,14 +236,109 @@ QString folded(const QString& text)
     return result;
 }
 
-void PairSet::add(QStringView text)
+void appendFolded(QByteArray& out, const QString& text, bool turkic)
 {
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const quint32 pair = (quint32(text[i - 1].unicode()) << 16) | text[i].unicode();
-        const quint32 slot = (pair * 0x9E3779B1u) >> 23; // 9 bits
-        bits[slot >> 6] |= quint64(1) << (slot & 63);
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] >= 0x80) {
+            appendEncoded(out, foldedSlow(text, turkic));
+            return;
+        }
     }
+    // ASCII: lower case, straight into the buffer (the Turkic capital I becomes ı).
+    const qsizetype used = out.size();
+    out.resize(used + size * 2);
+    char* p = out.data() + used;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= u'A' && c <= u'Z') {
+            if (turkic && c == u'I')
+                appendUnit(p, char16_t(0x0131));
+            else
+                *p++ = char(c + 32);
+        } else {
+            *p++ = char(c);
+        }
+    }
+    out.resize(p - out.data());
 }
+
+QByteArray encoded(QStringView text)
+{
+    QByteArray bytes;
+    appendEncoded(bytes, text);
+    return bytes;
+}
+
+RecordLayout appendRecord(QByteArray& buffer, const QString& title, const QString& url,
+                          const QString& note, const QStringList& tags, const QString& extra,
+                          bool turkic)
+{
+    RecordLayout layout;
+    const auto offset = [&buffer] { return quint32(buffer.size()); };
+    layout.start = offset();
+    appendFolded(buffer, title, turkic);
+    layout.titleEnd = offset();
+    for (const QString& tag : tags) {
+        buffer += kFieldEnd;
+        appendFolded(buffer, tag, turkic);
+    }
+    layout.tagsEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, url, turkic);
+    layout.urlEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, note, turkic);
+    layout.noteEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, extra, turkic);
+    layout.end = offset();
+    buffer += kFieldEnd;
+    return layout;
+}
+
+qsizetype find(const char* haystack, qsizetype size, const QByteArray& needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return from <= size ? from : -1;
+    if (from + n > size)
+        return -1;
+    const char* const pin = needle.constData();
+    if (n == 1) {
+        const void* hit = std::memchr(haystack + from, pin[0], size_t(size - from));
+        return hit ? static_cast<const char*>(hit) - haystack : -1;
+    }
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Sixteen starts at a time: a start is a candidate when both the first and the last byte of
+    // the needle are in their places.
+    const __m128i first = _mm_set1_epi8(pin[0]);
+    const __m128i last = _mm_set1_epi8(pin[n - 1]);
+    for (; i + n - 1 + 16 <= size; i += 16) {
+        const __m128i atFirst =
+            _mm_cmpeq_epi8(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i)));
+        const __m128i atLast = _mm_cmpeq_epi8(
+            last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + n - 1)));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (n == 2 || std::memcmp(haystack + i + bit + 1, pin + 1, size_t(n - 2)) == 0)
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + n <= size; ++i) {
+        if (haystack[i] == pin[0] && haystack[i + n - 1] == pin[n - 1]
+            && std::memcmp(haystack + i, pin, size_t(n)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// --- PreparedQuery ---------------------------------------------------------------------------
 
 PreparedQuery::PreparedQuery(const QString& query)
     : m_folded(LinkSearch::folded(TextRules::trimmed(query)))
@@ -240,164 +354,144 @@ PreparedQuery::PreparedQuery(const QString& query)
         }
         if (space && start >= 0) {
             m_terms.append(m_folded.mid(start, i - start));
-            // A tag term ("#name") needs the pairs of the name, found among the tags.
-            const QStringView term = m_terms.back();
-            m_requiredPairs.add(term.startsWith(u'#') ? term.sliced(1) : term);
             start = -1;
         } else if (!space && start < 0) {
             start = i;
         }
     }
-}
-
-FoldedRecord::FoldedRecord(const QString& title, const QString& url, const QString& note,
-                           const QStringList& tags, const QString& extra)
-{
-    const QString foldedTitle = folded(title);
-    const QString foldedUrl = folded(url);
-    const QString foldedNote = folded(note);
-    const QString foldedExtra = folded(extra);
-    QStringList foldedTags;
-    qsizetype size = foldedTitle.size() + foldedUrl.size() + foldedNote.size()
-                     + foldedExtra.size() + 4;
-    for (const QString& tag : tags) {
-        foldedTags.append(folded(tag));
-        size += foldedTags.back().size() + 1;
+    m_foldedBytes = encoded(m_folded);
+    const Term* longestPlain = nullptr;
+    const Term* longestTag = nullptr;
+    for (const QString& text : std::as_const(m_terms)) {
+        Term term;
+        term.text = text;
+        term.isTag = text.startsWith(u'#');
+        term.bytes = encoded(term.isTag ? QStringView(text).sliced(1) : QStringView(text));
+        term.isWord = !term.isTag && isWordText(text);
+        m_compactTerms.append(term);
     }
-    m_text.reserve(size);
-    m_text += foldedTitle;
-    m_titleEnd = quint32(m_text.size());
-    for (const QString& tag : foldedTags) {
-        m_text += QChar(kSeparator);
-        m_text += tag;
+    for (const Term& term : std::as_const(m_compactTerms)) {
+        const Term*& longest = term.isTag ? longestTag : longestPlain;
+        if (!longest || term.bytes.size() > longest->bytes.size())
+            longest = &term;
     }
-    m_tagsEnd = quint32(m_text.size());
-    m_text += QChar(kSeparator);
-    m_text += foldedUrl;
-    m_urlEnd = quint32(m_text.size());
-    m_text += QChar(kSeparator);
-    m_text += foldedNote;
-    m_noteEnd = quint32(m_text.size());
-    m_text += QChar(kSeparator);
-    m_text += foldedExtra;
-    m_pairs.add(m_text);
+    if (longestPlain)
+        m_anchor = longestPlain->bytes;
+    else if (longestTag)
+        m_anchor = kFieldEnd + longestTag->bytes + kFieldEnd;
 }
 
-QStringView FoldedRecord::title() const
+bool PreparedQuery::narrows(const PreparedQuery& earlier) const
 {
-    return QStringView(m_text).first(m_titleEnd);
-}
-
-QStringView FoldedRecord::tagsRegion() const
-{
-    return QStringView(m_text).sliced(m_titleEnd, m_tagsEnd - m_titleEnd);
-}
-
-QStringView FoldedRecord::url() const
-{
-    return QStringView(m_text).sliced(m_tagsEnd + 1, m_urlEnd - m_tagsEnd - 1);
-}
-
-QStringView FoldedRecord::note() const
-{
-    return QStringView(m_text).sliced(m_urlEnd + 1, m_noteEnd - m_urlEnd - 1);
-}
-
-QStringView FoldedRecord::extra() const
-{
-    return QStringView(m_text).sliced(m_noteEnd + 1);
-}
-
-namespace {
-
-// Calls visit(tag) for each folded tag of the region (which starts with a separator).
-template <typename Visit>
-bool anyTag(QStringView region, Visit visit)
-{
-    if (region.isEmpty())
+    if (isBlank() || earlier.isBlank() || !m_folded.startsWith(earlier.m_folded))
         return false;
-    qsizetype start = 1;
-    while (start <= region.size()) {
-        qsizetype end = region.indexOf(QChar(kSeparator), start);
-        if (end < 0)
-            end = region.size();
-        if (visit(region.sliced(start, end - start)))
+    // A term that goes on from the earlier one is found wherever the longer one is, but a
+    // longer tag name is another tag.
+    const QString& last = earlier.m_terms.back();
+    if (!last.startsWith(u'#'))
+        return true;
+    const qsizetype k = earlier.m_terms.size();
+    return m_terms.size() >= k && m_terms[k - 1] == last;
+}
+
+// --- RecordView ------------------------------------------------------------------------------
+
+bool RecordView::hasTag(const QByteArray& name) const
+{
+    const char* p = m_data + m_layout.titleEnd;
+    const char* const end = m_data + m_layout.tagsEnd;
+    while (p < end) {
+        // p is at the FF before a tag; the tag runs to the next FF (at the latest, the one
+        // before the url).
+        const char* tag = p + 1;
+        const char* next = static_cast<const char*>(std::memchr(tag, kFieldEnd, size_t(end - tag + 1)));
+        if (sameBytes(tag, next - tag, name))
             return true;
-        start = end + 1;
+        p = next;
     }
     return false;
 }
 
-constexpr int kTagPoints = 30;
-constexpr int kTitleWordPoints = 20;
-constexpr int kTitlePoints = 12;
-constexpr int kTagContainsPoints = 10;
-constexpr int kUrlPoints = 6;
-constexpr int kNotePoints = 4;
-constexpr int kExtraPoints = 1;
-
-} // namespace
-
-int FoldedRecord::pointsForTerm(QStringView term, bool useExtra) const
+bool RecordView::isTitleWord(const QByteArray& term, qsizetype firstHit) const
 {
-    if (term.front() == u'#') {
-        const QStringView name = term.sliced(1);
-        return anyTag(tagsRegion(), [&](QStringView tag) { return tag == name; }) ? kTagPoints : 0;
+    const auto* title = reinterpret_cast<const uchar*>(m_data + m_layout.start);
+    const qsizetype size = m_layout.titleEnd - m_layout.start;
+    for (qsizetype hit = firstHit; hit >= 0;
+         hit = find(m_data + m_layout.start, size, term, hit + 1)) {
+        if (!wordCharacterEndsAt(title, hit) && !continuesAt(title, size, hit + term.size()))
+            return true;
     }
-    const QStringView all = useExtra ? QStringView(m_text) : QStringView(m_text).first(m_noteEnd);
-    if (term.contains(QChar(kSeparator))) {
-        // Cannot be told apart from a field boundary: look field by field.
-        const qsizetype hit = findText(title(), term);
-        if (hit >= 0)
-            return isTitleWord(title(), term, hit) ? kTitleWordPoints : kTitlePoints;
-        if (anyTag(tagsRegion(), [&](QStringView tag) { return containsText(tag, term); }))
-            return kTagContainsPoints;
-        if (containsText(url(), term))
-            return kUrlPoints;
-        if (containsText(note(), term))
-            return kNotePoints;
-        return useExtra && containsText(extra(), term) ? kExtraPoints : 0;
-    }
-    // The fields lie in the buffer in the order of their rules, and no match can cross a
-    // separator, so the first occurrence names the first field that holds the term.
-    const qsizetype hit = findText(all, term);
+    return false;
+}
+
+int RecordView::pointsForTerm(const PreparedQuery::Term& term, bool useExtra) const
+{
+    if (term.isTag)
+        return hasTag(term.bytes) ? kTagPoints : 0;
+    // The fields lie in the buffer in the order of their rules, and no term holds the byte that
+    // ends a field, so the first occurrence names the first field that holds the term.
+    const char* record = m_data + m_layout.start;
+    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    const qsizetype hit = find(record, size, term.bytes);
     if (hit < 0)
         return 0;
-    if (hit < qsizetype(m_titleEnd))
-        return isTitleWord(title(), term, hit) ? kTitleWordPoints : kTitlePoints;
-    if (hit < qsizetype(m_tagsEnd))
+    const qsizetype at = hit + m_layout.start;
+    if (at < qsizetype(m_layout.titleEnd))
+        return term.isWord && isTitleWord(term.bytes, hit) ? kTitleWordPoints : kTitlePoints;
+    if (at < qsizetype(m_layout.tagsEnd))
         return kTagContainsPoints;
-    if (hit < qsizetype(m_urlEnd))
+    if (at < qsizetype(m_layout.urlEnd))
         return kUrlPoints;
-    if (hit < qsizetype(m_noteEnd))
+    if (at < qsizetype(m_layout.noteEnd))
         return kNotePoints;
     return kExtraPoints;
 }
 
-std::optional<int> FoldedRecord::score(const PreparedQuery& query, bool useExtra) const
+bool RecordView::matches(const PreparedQuery& query, bool useExtra) const
+{
+    const char* record = m_data + m_layout.start;
+    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    for (const PreparedQuery::Term& term : query.compactTerms()) {
+        if (term.isTag ? !hasTag(term.bytes) : find(record, size, term.bytes) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> RecordView::score(const PreparedQuery& query, bool useExtra) const
 {
     if (query.isBlank())
         return 0;
-    // Every term that matches lies within one field (a tag term within the tags), so its
-    // pairs are pairs of this record's text.
-    if (!m_pairs.containsAll(query.requiredPairs()))
-        return std::nullopt;
     int total = 0;
-    for (const QString& term : query.terms()) {
+    for (const PreparedQuery::Term& term : query.compactTerms()) {
         const int points = pointsForTerm(term, useExtra);
         if (points == 0)
             return std::nullopt;
         total += points;
     }
-    const QStringView whole = query.folded();
-    const QStringView titleText = title();
-    if (titleText == whole)
+    const QByteArray& whole = query.foldedBytes();
+    const char* title = m_data + m_layout.start;
+    const qsizetype titleSize = m_layout.titleEnd - m_layout.start;
+    if (sameBytes(title, titleSize, whole))
         total += 100;
-    else if (titleText.startsWith(whole))
+    else if (titleSize > whole.size() && std::memcmp(title, whole.constData(), size_t(whole.size())) == 0)
         total += 45;
-    else if (containsText(titleText, whole))
+    else if (find(title, titleSize, whole) >= 0)
         total += 25;
     return total;
+}
+
+// --- FoldedRecord ----------------------------------------------------------------------------
+
+FoldedRecord::FoldedRecord(const QString& title, const QString& url, const QString& note,
+                           const QStringList& tags, const QString& extra)
+    : m_layout(appendRecord(m_bytes, title, url, note, tags, extra, usesTurkicCaseRules()))
+{
+}
+
+std::optional<int> FoldedRecord::score(const PreparedQuery& query, bool useExtra) const
+{
+    return RecordView(m_bytes.constData(), m_layout).score(query, useExtra);
 }
 
 std::optional<int> score(const QString& query, const QString& title, const QString& url,

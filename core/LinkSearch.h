@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 
 // Case- and accent-insensitive folding and the one relevance score of the system.
@@ -20,21 +21,37 @@ QString folded(const QString& text);
 std::optional<int> score(const QString& query, const QString& title, const QString& url,
                          const QString& note, const QStringList& tags, const QString& extra);
 
-// The set of adjacent character pairs of a text, hashed into 512 bits. A text can contain
-// another only if the other's pairs are all in its set, so comparing the sets rules most
-// records out of a search without reading their text.
-struct PairSet {
-    std::array<quint64, 8> bits{};
+// --- The compact folded form the search scans -------------------------------------------------
+//
+// Folded text is held as bytes, one to three per UTF-16 unit (each unit encoded on its own, as
+// UTF-8 encodes a code point, surrogates included). A byte search then finds exactly what a
+// search over the UTF-16 units finds, in half the memory for most text, and the byte 0xFF,
+// which no text encodes to, can end every field: no tag, title or term can hold it.
 
-    void add(QStringView text);
-    bool containsAll(const PairSet& other) const
-    {
-        quint64 missing = 0;
-        for (std::size_t i = 0; i < bits.size(); ++i)
-            missing |= other.bits[i] & ~bits[i];
-        return missing == 0;
-    }
+// True when the current locale folds with the Turkic rules for the dotted and dotless i.
+bool usesTurkicCaseRules();
+
+// Appends the text, folded, in the compact form.
+void appendFolded(QByteArray& out, const QString& text, bool turkic);
+
+// The bytes of the compact form of a text that is already folded.
+QByteArray encoded(QStringView text);
+
+// Where the fields of one record lie in a buffer of compact folded text:
+// title FF (FF tag)* url FF note FF extra FF, each field's end given as an offset.
+struct RecordLayout {
+    quint32 start = 0;
+    quint32 titleEnd = 0; // the tags follow, each after its own FF
+    quint32 tagsEnd = 0;  // an FF, then the url
+    quint32 urlEnd = 0;   // an FF, then the note
+    quint32 noteEnd = 0;  // an FF, then the extra text
+    quint32 end = 0;      // the record's closing FF
 };
+
+// Appends one record to the buffer and answers where its fields lie.
+RecordLayout appendRecord(QByteArray& buffer, const QString& title, const QString& url,
+                          const QString& note, const QStringList& tags, const QString& extra,
+                          bool turkic);
 
 // A query trimmed, folded and split into terms once, for scoring many records.
 class PreparedQuery {
@@ -45,16 +62,58 @@ public:
     bool isBlank() const { return m_folded.isEmpty(); }
     const QString& folded() const { return m_folded; }
     const QStringList& terms() const { return m_terms; }
-    // The character pairs every matching record holds somewhere in its fields.
-    const PairSet& requiredPairs() const { return m_requiredPairs; }
+
+    // True when every record this query matches also matches `earlier` (the query was typed
+    // on from it): its folded text goes on from the earlier one, and the earlier one's last
+    // term is not a tag term that the new query lengthened.
+    bool narrows(const PreparedQuery& earlier) const;
+
+    // --- for the searches over compact folded text
+    struct Term {
+        QString text;       // folded
+        QByteArray bytes;   // compact form; for a tag term, of the name after "#"
+        bool isTag = false; // "#name": the name must equal a tag
+        bool isWord = false; // every user-perceived character is a letter or a number
+    };
+    const QList<Term>& compactTerms() const { return m_compactTerms; }
+    const QByteArray& foldedBytes() const { return m_foldedBytes; }
+    // The bytes every matching record holds, the most telling ones: the longest plain term, or
+    // FF name FF for a query of tag terms only.
+    const QByteArray& anchor() const { return m_anchor; }
 
 private:
     QString m_folded;
     QStringList m_terms;
-    PairSet m_requiredPairs;
+    QList<Term> m_compactTerms;
+    QByteArray m_foldedBytes;
+    QByteArray m_anchor;
 };
 
-// The folded fields of one record, kept in one buffer so that a term is looked for once.
+// Scoring one record of compact folded text.
+class RecordView {
+public:
+    RecordView(const char* buffer, const RecordLayout& layout) : m_data(buffer), m_layout(layout) {}
+
+    // True when the record matches the query; without `useExtra` as if the extra text were
+    // empty.
+    bool matches(const PreparedQuery& query, bool useExtra = true) const;
+    // The score, as LinkSearch::score gives it; without `useExtra` as if the extra text were
+    // empty.
+    std::optional<int> score(const PreparedQuery& query, bool useExtra = true) const;
+
+private:
+    int pointsForTerm(const PreparedQuery::Term& term, bool useExtra) const;
+    bool hasTag(const QByteArray& name) const;
+    bool isTitleWord(const QByteArray& term, qsizetype firstHit) const;
+
+    const char* m_data;
+    RecordLayout m_layout;
+};
+
+// The first position of `needle` in `haystack[from, size)`, or -1.
+qsizetype find(const char* haystack, qsizetype size, const QByteArray& needle, qsizetype from = 0);
+
+// The folded fields of one record, kept in one compact buffer so that a term is looked for once.
 class FoldedRecord {
 public:
     FoldedRecord() = default;
@@ -66,20 +125,8 @@ public:
     std::optional<int> score(const PreparedQuery& query, bool useExtra = true) const;
 
 private:
-    QStringView title() const;
-    QStringView tagsRegion() const;
-    QStringView url() const;
-    QStringView note() const;
-    QStringView extra() const;
-    int pointsForTerm(QStringView term, bool useExtra) const;
-
-    // title SEP tag SEP tag … SEP url SEP note SEP extra, where SEP is kSeparator.
-    QString m_text;
-    PairSet m_pairs; // of m_text
-    quint32 m_titleEnd = 0;
-    quint32 m_tagsEnd = 0; // the tags run from m_titleEnd + 1 to here
-    quint32 m_urlEnd = 0;
-    quint32 m_noteEnd = 0;
+    QByteArray m_bytes;
+    RecordLayout m_layout;
 };
 
 } // namespace LinkSearch

@@ -5,22 +5,33 @@
 
 #include <QList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The folded search fields of every link of a list, computed once when the list changes, so
 // that scoring all links for each typed query folds nothing but the query. Scores are exactly
 // those of LinkSearch::score with the link's title, url, note and tags and, as extra text,
 // collection + " " + browser (or "" when `useExtra` is false, as the "best matches" order uses).
+//
+// The folded text lies in the compact form of LinkSearch, in chunks of about a thousand links:
+// a search scans each chunk's bytes in one pass, and an update after a change folds and copies
+// only the chunks that hold a changed link, sharing every other chunk with the earlier index.
 class LinkSearchIndex {
 public:
-    LinkSearchIndex() = default;
+    LinkSearchIndex();
     explicit LinkSearchIndex(const QList<SavedLink>& links);
+    ~LinkSearchIndex();
+    LinkSearchIndex(const LinkSearchIndex&);
+    LinkSearchIndex& operator=(const LinkSearchIndex&);
+    LinkSearchIndex(LinkSearchIndex&&) noexcept;
+    LinkSearchIndex& operator=(LinkSearchIndex&&) noexcept;
 
     // The index of a changed list, folding again only the links whose searched fields are not
     // the very texts this index was built from (a few links after a typical change).
     LinkSearchIndex updated(const QList<SavedLink>& links) const;
 
-    qsizetype size() const { return m_records.size(); }
+    qsizetype size() const { return m_size; }
 
     // The score of the link at `index` of the list the index was built from.
     std::optional<int> score(qsizetype index, const LinkSearch::PreparedQuery& query,
@@ -29,28 +40,26 @@ public:
     // The score of every link, in list order.
     QList<std::optional<int>> scores(const QString& query, bool useExtra = true) const;
 
-    // The positions of the links that match the query, in list order.
-    QList<qsizetype> matching(const QString& query) const;
+    // The positions of the links that match the query, in list order; without `useExtra` as if
+    // their extra text were empty.
+    QList<qsizetype> matching(const QString& query, bool useExtra = true) const;
+    QList<qsizetype> matching(const LinkSearch::PreparedQuery& query, bool useExtra = true) const;
+    // The positions among `candidates` (ascending) of the links that match the query.
+    QList<qsizetype> matchingAmong(const LinkSearch::PreparedQuery& query,
+                                   const QList<qsizetype>& candidates) const;
+
+    // The bytes the index holds: the folded text and what locates it.
+    qsizetype byteSize() const;
 
 private:
-    // The texts a record was folded from. Holding them keeps their data shared, so a link whose
-    // text changed since (by assignment or in place) no longer has the same data: comparing the
-    // data pointers tells an unchanged link without comparing text.
-    struct Source {
-        QUuid id;
-        QString title;
-        QString url;
-        QString note;
-        QStringList tags;
-        QString collection;
-        QString browser;
+    struct Chunk;
+    struct Source;
 
-        explicit Source(const SavedLink& link);
-        bool isSameAs(const SavedLink& link) const;
-    };
+    // The chunk holding `index`, and the index's place in it.
+    std::pair<const Chunk*, qsizetype> locate(qsizetype index) const;
+    void append(std::shared_ptr<const Chunk> chunk);
 
-    static LinkSearch::FoldedRecord fold(const SavedLink& link);
-
-    QList<LinkSearch::FoldedRecord> m_records;
-    QList<Source> m_sources;
+    std::vector<std::shared_ptr<const Chunk>> m_chunks;
+    std::vector<qsizetype> m_firstOfChunk; // the list position of each chunk's first link
+    qsizetype m_size = 0;
 };

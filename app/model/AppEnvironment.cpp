@@ -1,6 +1,7 @@
 #include "AppEnvironment.h"
 
 #include "ReferenceTime.h"
+#include "FileDialogs.h"
 #include "HotKeys.h"
 #include "Pasteboard.h"
 #include "UserDefaults.h"
@@ -9,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 QString AppEnvironment::standardLibraryPath()
@@ -32,20 +32,23 @@ AppEnvironment AppEnvironment::standard()
     environment.bundle = BundleInfo::main();
     environment.libraryPath = standardLibraryPath();
     environment.now = [] { return ReferenceTime::fromDateTime(QDateTime::currentDateTimeUtc()); };
-    environment.chooseExportFile = []() -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(
-            nullptr, QString(), QDir::home().filePath(QStringLiteral("Tuckery-backup.json")),
-            QStringLiteral("JSON (*.json)"));
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
-    };
-    environment.chooseImportFile = []() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QDir::homePath(),
-                                                          QStringLiteral("JSON (*.json)"));
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
-    };
+    environment.ownerReport = OwnerReportSource::Configuration::fromEnvironment();
+    environment.useFileDialogs(std::make_shared<QtFileDialogs>());
     return environment;
+}
+
+QString AppEnvironment::backupFileName()
+{
+    return QStringLiteral("Tuckery-backup.json");
+}
+
+QStringList AppEnvironment::backupFilters()
+{
+    return {QStringLiteral("JSON (*.json)")};
+}
+
+void AppEnvironment::useFileDialogs(std::shared_ptr<FileDialogs> dialogs)
+{
+    chooseExportFile = [dialogs] { return dialogs->chooseSaveFile(backupFileName(), backupFilters()); };
+    chooseImportFile = [dialogs] { return dialogs->chooseOpenFile(backupFilters()); };
 }

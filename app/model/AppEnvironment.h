@@ -3,13 +3,17 @@
 #include "BundleInfo.h"
 #include "ScriptHost.h"
 
+#include "analytics/OwnerReportSource.h"
+
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class FileDialogs;
 class HotKeys;
 class Pasteboard;
 class UserDefaults;
@@ -35,6 +39,9 @@ struct AppEnvironment {
     ScriptHost scriptHost = ScriptHost::standard();
     // The usage service the counts go to; empty for the maker's own.
     QUrl usageServiceURL;
+    // Who uses this copy and the owner's credential for the usage report; without a base
+    // address of its own the report comes from the usage service above.
+    OwnerReportSource::Configuration ownerReport;
     // Time limits of the browser scripts in milliseconds; 0 keeps the services' own limits.
     int captureTimeLimitMs = 0;
     int scriptTimeLimitMs = 0;
@@ -53,6 +60,13 @@ struct AppEnvironment {
     // open panel (one JSON file); nothing when the user cancels.
     std::function<std::optional<QString>()> chooseExportFile;
     std::function<std::optional<QString>()> chooseImportFile;
+
+    // The suggested name and the file filter of the backup panels.
+    static QString backupFileName();  // "Tuckery-backup.json"
+    static QStringList backupFilters(); // JSON files only
+
+    // Chooses the backup files through these panels.
+    void useFileDialogs(std::shared_ptr<FileDialogs> dialogs);
 
     // The library file of the running application: Tuckery/library.json under the user's data
     // folder, or empty when there is no such folder or it is not an absolute path.

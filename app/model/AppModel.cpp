@@ -4,6 +4,8 @@
 #include "ClipboardLink.h"
 #include "UserDefaults.h"
 
+#include "analytics/UsageService.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -59,6 +61,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     AppEnvironment& env = m_environment;
     m_updater = std::make_unique<AppUpdater>(env.bundle);
     m_analytics = std::make_unique<UsageAnalytics>(env.usageServiceURL);
+    OwnerReportSource::Configuration ownerReport = env.ownerReport;
+    if (ownerReport.baseAddress.isEmpty())
+        ownerReport.baseAddress = env.usageServiceURL.isEmpty() ? UsageService::baseAddress() : env.usageServiceURL;
+    m_ownerReport = std::make_unique<OwnerReportSource>(std::move(ownerReport));
     m_clipboard = std::make_unique<ClipboardMonitor>(
         [](const QString& text) -> std::optional<QString> {
             if (const std::optional<WebAddress> url = ClipboardLink::parse(text))
@@ -251,6 +257,8 @@ void AppModel::setTabCleanupDomains(const QStringList& domains)
 {
     m_tabCleanupDomains = domains;
     Q_EMIT tabCleanupDomainsChanged();
+    m_environment.defaults->setData(kTabCleanupDomains,
+                                    QJsonDocument(QJsonArray::fromStringList(domains)).toJson(QJsonDocument::Compact));
 }
 
 // --- Published state --------------------------------------------------------------------------
@@ -302,7 +310,12 @@ void AppModel::setArchiveUndo(const std::optional<ArchiveUndo>& undo)
 {
     assign(this, m_archiveUndo, undo, &AppModel::archiveUndoChanged);
 }
-void AppModel::setError(const std::optional<QString>& error) { assign(this, m_error, error, &AppModel::errorChanged); }
+void AppModel::setError(const std::optional<QString>& error)
+{
+    assign(this, m_error, error, &AppModel::errorChanged);
+    if (error)
+        Q_EMIT errorRaised();
+}
 void AppModel::setShowingAdd(bool showing) { assign(this, m_showingAdd, showing, &AppModel::showingAddChanged); }
 void AppModel::setDraft(const std::optional<CaptureDraft>& draft)
 {

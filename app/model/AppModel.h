@@ -68,6 +68,8 @@ public:
     // --- Services ----------------------------------------------------------------------------
     AppUpdater& updater() { return *m_updater; }
     UsageAnalytics& analytics() { return *m_analytics; }
+    // Whether this user owns the usage service, and the owner's usage report.
+    OwnerReportSource& ownerReport() { return *m_ownerReport; }
     ClipboardMonitor& clipboard() { return *m_clipboard; }
     TabSearchModel& tabSearch() { return *m_tabSearch; }
     BrowserCapture& captureService() { return *m_captureService; }
@@ -101,7 +103,8 @@ public:
     TabCleanupApproval tabCleanupApproval() const { return m_tabCleanupApproval; }
     void setTabCleanupApproval(TabCleanupApproval approval);
     const QStringList& tabCleanupDomains() const { return m_tabCleanupDomains; }
-    void setTabCleanupDomains(const QStringList& domains); // not stored: see the settings
+    // Stored as a JSON array of strings; the caller passes the websites already normalised.
+    void setTabCleanupDomains(const QStringList& domains);
 
     // --- Published state ----------------------------------------------------------------------
     const Library& library() const { return m_library; }
@@ -252,6 +255,8 @@ Q_SIGNALS:
     void archiveUndoChanged();
     void undoAvailabilityChanged();
     void errorChanged();
+    // A failure text was set, also when it equals the text already held.
+    void errorRaised();
     void isCapturingChanged();
     void showingAddChanged();
     void shortcutsChanged();
@@ -332,6 +337,7 @@ private:
 
     std::unique_ptr<AppUpdater> m_updater;
     std::unique_ptr<UsageAnalytics> m_analytics;
+    std::unique_ptr<OwnerReportSource> m_ownerReport;
     std::unique_ptr<ClipboardMonitor> m_clipboard;
     bool m_clipboardEnabled = false;
     bool m_analyticsEnabled = true;

@@ -39,6 +39,7 @@ bool AppModel::add(const QString& url, const QString& title, const QString& coll
     link.tags = SavedLink::normalizedTags(tags);
 
     if (storedCopyIndex(link.url)) {
+        setError(std::nullopt); // the add went through: an earlier failure no longer stands
         notify(plainNotice(QStringLiteral("Already saved"),
                            QStringLiteral("This link is already in your library. No duplicate added.")));
         return true;
@@ -52,6 +53,7 @@ bool AppModel::add(const QString& url, const QString& title, const QString& coll
         record(UsageEvent::noteSaved);
     if (!tags.isEmpty())
         record(UsageEvent::tagsSaved);
+    setError(std::nullopt);
     notify(plainNotice(QStringLiteral("Tuckery"), QStringLiteral("Link saved")));
     return true;
 }
@@ -82,6 +84,7 @@ bool AppModel::update(const SavedLink& link)
         record(UsageEvent::noteSaved);
     if (after.tags != before.tags)
         record(UsageEvent::tagsSaved);
+    setError(std::nullopt);
     return true;
 }
 

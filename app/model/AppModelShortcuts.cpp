@@ -59,6 +59,13 @@ void AppModel::restoreShortcuts()
     setShortcutErrors(errors);
 }
 
+namespace {
+const QString kPresetConflict = QStringLiteral(
+    "The preset conflicts with another Tuckery shortcut. Change that shortcut first.");
+const QString kPresetUnavailable = QStringLiteral(
+    "One of the preset shortcuts is unavailable. Your shortcuts are unchanged.");
+} // namespace
+
 void AppModel::applyMemorableShortcuts()
 {
     Shortcuts next = m_shortcuts;
@@ -69,19 +76,20 @@ void AppModel::applyMemorableShortcuts()
     for (const CaptureShortcut& shortcut : std::as_const(next))
         combinations.insert(QString::number(shortcut.keyCode) + u':' + QString::number(shortcut.modifiers));
     if (combinations.size() < next.size()) {
-        setError(QStringLiteral("The preset conflicts with another Tuckery shortcut. Change that "
-                                "shortcut first."));
+        setError(kPresetConflict);
         return;
     }
     if (!m_hotkey->registerShortcuts(next).isEmpty()) {
         m_hotkey->registerShortcuts(m_shortcuts);
-        setError(QStringLiteral("One of the preset shortcuts is unavailable. Your shortcuts are "
-                                "unchanged."));
+        setError(kPresetUnavailable);
         return;
     }
     setShortcuts(next);
     setShortcutErrors({});
     storeShortcuts();
+    // An earlier failure of the preset no longer holds; any other error stays.
+    if (m_error == kPresetConflict || m_error == kPresetUnavailable)
+        setError(std::nullopt);
 }
 
 void AppModel::storeShortcuts()

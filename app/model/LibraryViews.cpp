@@ -8,20 +8,37 @@
 #include "NameOrder.h"
 #include "TextRules.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
-// From this size on, a typed query is scored on several threads.
-constexpr qsizetype kParallelScoringSize = 20000;
-
 const QString kAllLinks = QStringLiteral("All links");
 const QString kFavorites = QStringLiteral("Favorites");
 const QString kArchive = QStringLiteral("Archive");
+
+// Which links a scope keeps; `collection` names one by the filter text.
+enum class Scope { everything, active, favorites, archive, collection };
+
+Scope scopeNamed(const QString& filter)
+{
+    return filter == kAllLinks    ? Scope::active
+           : filter == kFavorites ? Scope::favorites
+           : filter == kArchive   ? Scope::archive
+                                  : Scope::collection;
+}
+
+bool inScope(const SavedLink& link, Scope scope, const QString& filter)
+{
+    switch (scope) {
+    case Scope::everything: return true;
+    case Scope::active: return !link.isArchived;
+    case Scope::favorites: return link.isFavorite && !link.isArchived;
+    case Scope::archive: return link.isArchived;
+    case Scope::collection: return link.collection == filter && !link.isArchived;
+    }
+    return false;
+}
 } // namespace
 
 bool LibraryListState::isSearchingEverywhere() const
@@ -72,6 +89,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
         std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
         std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastPositions;
+        std::optional<std::pair<LinkSearch::PreparedQuery, QList<qsizetype>>> lastMatches;
         QHash<QString, QList<SavedLink>> scopeLinks;
         std::optional<QSet<QUuid>> activeIDs;
         std::optional<QSet<QUuid>> archivedIDs;
@@ -87,6 +105,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
     discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
+    discarded->lastMatches = std::exchange(m_lastMatches, std::nullopt);
     discarded->scopeLinks = std::exchange(m_scopeLinks, {});
     discarded->activeIDs = std::exchange(m_activeIDs, std::nullopt);
     discarded->archivedIDs = std::exchange(m_archivedIDs, std::nullopt);
@@ -137,13 +156,7 @@ const LinkSearchIndex& LibraryViews::search()
 
 bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
 {
-    if (filter == kAllLinks)
-        return !link.isArchived;
-    if (filter == kFavorites)
-        return link.isFavorite && !link.isArchived;
-    if (filter == kArchive)
-        return link.isArchived;
-    return link.collection == filter && !link.isArchived;
+    return inScope(link, scopeNamed(filter), filter);
 }
 
 const LibraryViews::Facts& LibraryViews::facts()
@@ -238,6 +251,18 @@ QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
     return visible;
 }
 
+QList<qsizetype> LibraryViews::queryMatches(const LinkSearch::PreparedQuery& query)
+{
+    const LinkSearchIndex& index = search();
+    // Typing on from the last query can only drop links from its matches: only those are
+    // looked at again.
+    QList<qsizetype> matches = m_lastMatches && query.narrows(m_lastMatches->first)
+                                   ? index.matchingAmong(query, m_lastMatches->second)
+                                   : index.matching(query);
+    m_lastMatches.emplace(query, matches);
+    return matches;
+}
+
 QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
 {
     if (m_lastPositions && m_lastPositions->first == state)
@@ -257,47 +282,34 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
         else
             tagKey = key.value();
     }
-
-    const LinkSearch::PreparedQuery query(state.query);
-    const LinkSearchIndex* search = nullptr;
-    if (!query.isBlank()) {
-        search = &this->search();
-    }
+    const Scope scope = everywhere ? Scope::everything : scopeNamed(state.filter);
 
     const QList<SavedLink>& all = links();
-    const auto scan = [&](qsizetype begin, qsizetype end, QList<qsizetype>& kept) {
-        for (qsizetype i = begin; i < end; ++i) {
-            if (!everywhere && !isInScope(all.at(i), state.filter))
-                continue;
-            if (domain && f.foldedDomains.at(i) != *domain)
-                continue;
-            if (state.notesOnly && !f.hasNote.at(i))
-                continue;
-            if (tagKey && !f.tagKeys.at(i).contains(*tagKey))
-                continue;
-            if (search && !search->score(i, query))
-                continue;
-            kept.append(i);
-        }
+    const auto keep = [&](qsizetype i) {
+        if (!inScope(all.at(i), scope, state.filter))
+            return false;
+        if (domain && f.foldedDomains.at(i) != *domain)
+            return false;
+        if (state.notesOnly && !f.hasNote.at(i))
+            return false;
+        if (tagKey && !f.tagKeys.at(i).contains(*tagKey))
+            return false;
+        return true;
     };
     QList<qsizetype> positions;
+    const LinkSearch::PreparedQuery query(state.query);
     if (tagUnknown) {
         // No link carries the tag.
-    } else if (!search || all.size() < kParallelScoringSize) {
-        scan(0, all.size(), positions);
+    } else if (query.isBlank()) {
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (keep(i))
+                positions.append(i);
+        }
     } else {
-        // Scoring every link for each keystroke is the costly part of a large library: the
-        // links are scored in slices on the worker threads, and the slices joined in order.
-        const int slices = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-        const qsizetype step = (all.size() + slices - 1) / slices;
-        QList<QList<qsizetype>> kept(slices);
-        QList<int> order(slices);
-        std::iota(order.begin(), order.end(), 0);
-        QtConcurrent::blockingMap(order, [&](int slice) {
-            scan(slice * step, std::min(all.size(), (slice + 1) * step), kept[slice]);
-        });
-        for (const QList<qsizetype>& slice : std::as_const(kept))
-            positions.append(slice);
+        for (qsizetype i : queryMatches(query)) {
+            if (keep(i))
+                positions.append(i);
+        }
     }
     m_lastPositions.emplace(state, positions);
     return positions;

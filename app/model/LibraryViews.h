@@ -89,6 +89,8 @@ private:
     const Facts& facts();
     // The search index of the current library.
     const LinkSearchIndex& search();
+    // The positions of the links that match a query that is not blank.
+    QList<qsizetype> queryMatches(const LinkSearch::PreparedQuery& query);
     QList<TagSummary> summarize(const std::function<bool(qsizetype)>& includes);
 
     // The links of the library the views were last reset to. Only a reference: a copy would
@@ -118,6 +120,8 @@ private:
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;
     std::optional<std::pair<LibraryListState, QList<qsizetype>>> m_lastPositions;
+    // The last query's matches (before any other refinement), which the next keystroke narrows.
+    std::optional<std::pair<LinkSearch::PreparedQuery, QList<qsizetype>>> m_lastMatches;
     QHash<QString, QList<TagSummary>> m_scopeSummaries; // by scope
     QHash<QString, QList<SavedLink>> m_scopeLinks;        // by scope, without refinements
 };

@@ -244,6 +244,28 @@ private Q_SLOTS:
             QCOMPARE(day.label(), QString(reinterpret_cast<const QChar*>(expected.getBuffer()), expected.length()));
         }
     }
+
+    void abbreviatedDateIsTheDayInTheLocalesWords_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("US English") << "2025-01-05T12:00:00Z" << "UTC" << QLocale(QLocale::English, QLocale::UnitedStates) << "Jan 5, 2025";
+        QTest::newRow("the C locale reads like US English") << "2025-01-05T12:00:00Z" << "UTC" << QLocale::c() << "Jan 5, 2025";
+        QTest::newRow("German") << "2025-03-07T12:00:00Z" << "UTC" << QLocale(QLocale::German, QLocale::Germany) << "07.03.2025";
+        QTest::newRow("the day of the given zone, not of UTC")
+            << "2025-01-05T03:00:00Z" << "America/New_York" << QLocale(QLocale::English, QLocale::UnitedStates) << "Jan 4, 2025";
+    }
+    void abbreviatedDateIsTheDayInTheLocalesWords()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QString, zone);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, text);
+        const QDateTime when = QDateTime::fromString(instant, Qt::ISODate);
+        QCOMPARE(LinkDay::abbreviatedDate(when, QTimeZone(zone.toLatin1()), locale), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkDayTest)

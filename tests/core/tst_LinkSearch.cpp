@@ -100,6 +100,24 @@ private Q_SLOTS:
             << none << "" << Score(45 + 20);
         QTest::newRow("tag before url") << "news" << "Title" << "https://news.example" << ""
                                         << QStringList{"Daily News"} << "" << Score(10);
+        // No tag, title or query text can be taken for the end of a field.
+        const QStringList oddTag{QString::fromUtf16(u"a\u0001b"), "c"};
+        QTest::newRow("tag holding U+0001 is not two tags")
+            << "#a" << "Title" << url << "" << oddTag << "" << Score();
+        QTest::newRow("tag holding U+0001, second half") << "#b" << "Title" << url << "" << oddTag
+                                                         << "" << Score();
+        QTest::newRow("tag holding U+0001, whole") << QString::fromUtf16(u"#a\u0001b") << "Title"
+                                                   << url << "" << oddTag << "" << Score(30);
+        QTest::newRow("tag after a tag holding U+0001") << "#c" << "Title" << url << "" << oddTag
+                                                        << "" << Score(30);
+        QTest::newRow("term holding U+0001 in a tag") << QString::fromUtf16(u"a\u0001b") << "Title"
+                                                      << url << "" << oddTag << "" << Score(10);
+        QTest::newRow("tag holding U+FFFF and a lone surrogate")
+            << QString::fromUtf16(u"#x\uFFFF\xD800") << "Title" << url << ""
+            << QStringList{QString::fromUtf16(u"x\uFFFF\xD800")} << "" << Score(30);
+        QTest::newRow("title holding U+0001")
+            << QString::fromUtf16(u"a\u0001b") << QString::fromUtf16(u"x a\u0001b") << url << ""
+            << none << "" << Score(25 + 12);
         QTest::newRow("term spans nothing across fields")
             << "titlehttps" << "Title" << url << "" << none << "" << Score();
     }

@@ -44,6 +44,7 @@ private Q_SLOTS:
             const QList<std::optional<int>> scores = index.scores(query);
             const QList<std::optional<int>> ordering = index.scores(query, false);
             QList<qsizetype> expectedMatches;
+            QList<qsizetype> expectedWithoutExtra;
             for (qsizetype i = 0; i < links.size(); ++i) {
                 const SavedLink& link = links[i];
                 const auto expected = LinkSearch::score(query, link.title, link.url, link.note,
@@ -53,12 +54,15 @@ private Q_SLOTS:
                 QCOMPARE(ordering[i], LinkSearch::score(query, link.title, link.url, link.note,
                                                         link.tags, QString()));
                 QCOMPARE(link.matches(query), expected.has_value());
+                if (ordering[i])
+                    expectedWithoutExtra.append(i);
                 if (expected) {
                     expectedMatches.append(i);
                     matched += query.trimmed().isEmpty() ? 0 : 1;
                 }
             }
             QCOMPARE(index.matching(query), expectedMatches);
+            QCOMPARE(index.matching(query, false), expectedWithoutExtra);
         }
         QVERIFY(matched > 100); // the queries do hit links
     }

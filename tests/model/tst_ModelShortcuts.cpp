@@ -34,6 +34,7 @@ private Q_SLOTS:
     void startupRefusalsBecomeRowErrors();
     void memorablePreset();
     void presetRefusals();
+    void presetSuccessClearsItsEarlierFailure();
 };
 
 void ModelShortcuts::clashWithAnotherAction()
@@ -179,6 +180,35 @@ void ModelShortcuts::presetRefusals()
         QVERIFY(!stored(fixture));
         QVERIFY(fixture.hotKeys->press(40, 0x900)); // ⌥⌘K for note again
     }
+}
+
+void ModelShortcuts::presetSuccessClearsItsEarlierFailure()
+{
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    const HotKeys::Registration held = fixture.hotKeys->registerHotKey(
+        kShiftCmdN.keyCode, kShiftCmdN.modifiers, HotKeyID{HotKeyID::fourCharCode("OTHR"), 1});
+    QCOMPARE(held.status, HotKeys::noErr);
+    model.applyMemorableShortcuts();
+    QVERIFY(model.error());
+
+    // Once the combination is free the preset succeeds, and its failure is no longer shown.
+    fixture.hotKeys->unregisterHotKey(held.reference);
+    model.applyMemorableShortcuts();
+    QCOMPARE(model.shortcuts().value(CaptureAction::note), kShiftCmdN);
+    QVERIFY(!model.error());
+
+    // The same after a conflict; an error of another action stays.
+    model.configureShortcut(kCmdJ, CaptureAction::note);
+    model.configureShortcut(kShiftCmdN, CaptureAction::search);
+    model.applyMemorableShortcuts();
+    QVERIFY(model.error());
+    model.configureShortcut(CaptureActions::defaultShortcut(CaptureAction::search), CaptureAction::search);
+    model.applyMemorableShortcuts();
+    QVERIFY(!model.error());
+    model.setError(QStringLiteral("Export failed: disk full."));
+    model.applyMemorableShortcuts();
+    QCOMPARE(model.error(), std::optional<QString>("Export failed: disk full."));
 }
 
 QTEST_MAIN(ModelShortcuts)

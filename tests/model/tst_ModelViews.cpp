@@ -147,6 +147,7 @@ private Q_SLOTS:
     void viewsMatchAFreshComputationAfterChanges();
     void viewsFollowAnAddressChangedInPlace();
     void largeLibraryGivesTheSameAnswer();
+    void everyKeystrokeGivesTheSameAnswer();
 
 private:
     ModelFixture m_fixture;
@@ -472,6 +473,33 @@ void ModelViews::largeLibraryGivesTheSameAnswer()
         model.setSearchEverywhere(query != u"1234");
         model.setFilter(QStringLiteral("Favorites"));
         QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+    }
+}
+
+// Typing on from a query looks only at the links the shorter query kept; typing a longer tag
+// name, deleting letters or changing the scope between keystrokes must still give the answer
+// of the rules.
+void ModelViews::everyKeystrokeGivesTheSameAnswer()
+{
+    ModelFixture fixture;
+    fixture.saveLibrary(sampleLibrary());
+    AppModel& model = fixture.start();
+    for (const QString& text : {QStringLiteral("design sys"), QStringLiteral("#cafes"),
+                                QStringLiteral("#news daily"), QStringLiteral("cafe  notes"),
+                                QStringLiteral("#design ux")}) {
+        QStringList typed;
+        for (qsizetype k = 1; k <= text.size(); ++k)
+            typed.append(text.left(k));
+        for (qsizetype k = text.size() - 1; k >= 0; --k)
+            typed.append(text.left(k));
+        for (const QString& query : typed) {
+            model.setQuery(query);
+            QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+            model.setFilter(model.filter() == u"All links" ? QStringLiteral("Archive")
+                                                             : QStringLiteral("All links"));
+            model.setSearchEverywhere(query.size() % 3 != 0);
+            QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+        }
     }
 }
 

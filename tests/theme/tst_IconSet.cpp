@@ -18,7 +18,7 @@ private Q_SLOTS:
             "lock", "line.3.horizontal.decrease", "hand.draw", "globe", "exclamationmark",
             "exclamationmark.circle", "command", "bookmark", "bookmark.badge.plus", "arrow.up.right",
             "arrow.up.arrow.down", "arrow.left", "arrow.clockwise", "arrow.counterclockwise",
-            "arrow.uturn.backward", "link", "envelope", "checklist", "slider.horizontal.3",
+            "arrow.uturn.backward", "link", "envelope", "checklist", "slider.horizontal.3", "xmark.bold",
         };
         for (const char* symbol : symbols)
             QTest::newRow(symbol) << QString::fromLatin1(symbol);

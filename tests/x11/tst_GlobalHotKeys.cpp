@@ -5,6 +5,8 @@
 
 #include "system/GlobalShortcut.h"
 
+#include "XdoTool.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -13,14 +15,6 @@
 // System-wide hot keys on a real X server: the key presses come from outside the application.
 class GlobalHotKeysTest : public QObject {
     Q_OBJECT
-
-    static bool sendKeys(const QString& combination)
-    {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), combination});
-        return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit
-               && xdotool.exitCode() == 0;
-    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class PlainStyleButton;
+class QShortcut;
+class QWidget;
+
+// Pieces the link editors (add-link, link-detail and quick-capture) share.
+namespace EditorParts {
+
+// A field under its caption (fieldLabel), `spacing` px apart.
+QWidget* captioned(const QString& caption, QWidget* field, int spacing);
+
+// The plain "Cancel" button in ink.
+PlainStyleButton* cancelButton(QWidget* parent = nullptr);
+
+// ⌘Return: Ctrl+Return and Ctrl+Enter (keypad) run `save` anywhere inside `scope`'s window,
+// the multi-line fields included (there plain Return starts a new line).
+QList<QShortcut*> addSaveShortcuts(QWidget* scope, const std::function<void()>& save);
+
+// Tab moves through `widgets` in this order.
+void chainTabOrder(const QList<QWidget*>& widgets);
+
+// Keeps `widget` (fixed width, with a layout) exactly as tall as its content at that width, now
+// and whenever its layout changes: tag chips that wrap onto another row make it taller.
+void keepHeightFitted(QWidget* widget);
+
+} // namespace EditorParts

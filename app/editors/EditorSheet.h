@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+class AppModel;
+class QVBoxLayout;
+class SheetErrorLine;
+
+// The frame of the sheets that edit one link on the library window (add-link, link detail): a
+// dialog of a fixed width whose height follows its content, on paper in the chosen theme, with
+// 32 px around a column of sections 20 px apart. Plain Return never closes it (no default
+// button); Escape rejects it like its Cancel button. Presenters open it with open(), which
+// makes it window-modal.
+class EditorSheet : public QDialog {
+    Q_OBJECT
+public:
+    EditorSheet(AppModel& model, int width, QWidget* parent);
+
+    AppModel& model() const { return m_model; }
+    SheetErrorLine* errorLine() const { return m_errorLine; }
+
+protected:
+    QVBoxLayout* column() const { return m_column; }
+
+private:
+    AppModel& m_model;
+    QVBoxLayout* m_column;
+    SheetErrorLine* m_errorLine;
+};

@@ -1,0 +1,176 @@
+#include "AppDelegate.h"
+
+#include "CaptureNoticePanel.h"
+#include "FloatingPanel.h"
+#include "LibraryWindow.h"
+
+#include "model/AppModel.h"
+#include "system/ApplicationMover.h"
+#include "theme/AppAppearance.h"
+#include "theme/Theme.h"
+
+#include "Announcer.h"
+#include "NotificationCenter.h"
+#include "StatusItem.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+ShellEnvironment ShellEnvironment::standard()
+{
+    ShellEnvironment environment;
+    environment.model = AppEnvironment::standard();
+    UserDefaults* defaults = environment.model.defaults.get();
+    environment.announcer = &Announcer::standard();
+    environment.offerMove = [defaults] {
+        return ApplicationMover::offerMoveIfNeeded(ApplicationMover::Environment::standard(defaults));
+    };
+    return environment;
+}
+
+AppDelegate::AppDelegate(ShellEnvironment environment, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    qApp->removeEventFilter(this);
+    delete m_toastPanel;
+    delete m_captureEditor;
+    delete m_tabSelectionPanel;
+}
+
+AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
+{
+    // A regular application: the library window and the menus, kept running without windows.
+    QApplication::setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+
+    Theme::setApplicationAppearance(AppAppearance::saved(*m_environment.model.defaults));
+
+    if (m_environment.offerMove && m_environment.offerMove())
+        return LaunchOutcome::moved;
+    if (m_environment.claimLibrary && !m_environment.claimLibrary())
+        return LaunchOutcome::libraryInUse;
+
+    m_model = std::make_unique<AppModel>(m_environment.model);
+    installCallbacks();
+    buildLibraryWindow();
+    setupMenus();
+    setupStatusItem();
+    bringLibraryForward();
+    m_model->updater().start();
+
+    if (!m_model->shortcutErrors().isEmpty()) {
+        m_model->setSection(AppSection::settings);
+        bringLibraryForward();
+    }
+    return LaunchOutcome::launched;
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_libraryWindow)
+        bringLibraryForward();
+    return true;
+}
+
+void AppDelegate::installCallbacks()
+{
+    // Every callback holds the delegate weakly and does nothing once it is gone.
+    QPointer<AppDelegate> self(this);
+    m_model->showTabSearch = [self] {
+        if (self)
+            self->openTabSearch();
+    };
+    m_model->tabSearch().setClose([self] {
+        if (self && self->m_tabSearchPanel)
+            self->m_tabSearchPanel->hide();
+    });
+    m_model->showLibrary = [self] {
+        if (self)
+            self->bringLibraryForward();
+    };
+    m_model->showSettings = [self] {
+        if (self)
+            self->openSettings();
+    };
+    m_model->showCaptureEditor = [self](const CaptureDraft& draft) {
+        if (self)
+            self->openCaptureEditor(draft);
+    };
+    m_model->closeCaptureEditor = [self] {
+        if (self)
+            self->closeCaptureEditor();
+    };
+    m_model->showTabSelection = [self](const TabSelectionDraft& draft) {
+        if (self)
+            self->openTabSelection(draft);
+    };
+    m_model->closeTabSelection = [self] {
+        if (self)
+            self->closeTabSelection();
+    };
+    m_model->showToast = [self](const CaptureNotice& notice) {
+        if (self)
+            self->presentToast(notice);
+    };
+    m_model->dismissClipboardNotice = [self] {
+        if (self)
+            self->dismissClipboardNotice();
+    };
+}
+
+void AppDelegate::buildLibraryWindow()
+{
+    m_libraryWindow = std::make_unique<LibraryWindow>(*m_environment.model.defaults);
+    // The root view of the library window arrives with the library views; until then the
+    // window shows its paper alone.
+    m_libraryWindow->setCentralWidget(new QWidget);
+    m_libraryWindow->restoreFrame();
+}
+
+void AppDelegate::bringLibraryForward()
+{
+    if (!m_libraryWindow)
+        return;
+    if (m_libraryWindow->isMinimized())
+        m_libraryWindow->showNormal();
+    else
+        m_libraryWindow->show();
+    m_libraryWindow->raise();
+    m_libraryWindow->activateWindow();
+}
+
+void AppDelegate::openLibrary()
+{
+    bringLibraryForward();
+}
+
+void AppDelegate::openSettings()
+{
+    if (!m_model)
+        return;
+    m_model->setSection(AppSection::settings);
+    bringLibraryForward();
+}
+
+void AppDelegate::focusSearch()
+{
+    bringLibraryForward();
+    NotificationCenter::defaultCenter().post(NotificationCenter::focusSearch);
+}
+
+void AppDelegate::addLink()
+{
+    if (!m_model)
+        return;
+    bringLibraryForward();
+    QPointer<AppModel> model(m_model.get());
+    QTimer::singleShot(0, m_model.get(), [model] {
+        if (model)
+            model->presentAdd();
+    });
+}

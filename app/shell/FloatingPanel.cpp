@@ -1,0 +1,81 @@
+#include "FloatingPanel.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+FloatingPanel::FloatingPanel(Qt::WindowFlags extraFlags, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | extraFlags)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void FloatingPanel::setContent(QWidget* content)
+{
+    m_content = content;
+    layout()->addWidget(content);
+    adjustSize();
+}
+
+void FloatingPanel::centre()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void FloatingPanel::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+TabSearchPanel::TabSearchPanel(QWidget* parent) : FloatingPanel(Qt::FramelessWindowHint, parent)
+{
+    setObjectName(QStringLiteral("tabSearchPanel"));
+    setWindowTitle(QStringLiteral("Search open tabs"));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+bool TabSearchPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        hide();
+    return FloatingPanel::event(event);
+}
+
+void TabSearchPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+    FloatingPanel::mousePressEvent(event);
+}
+
+void TabSearchPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    FloatingPanel::mouseMoveEvent(event);
+}
+
+void TabSearchPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragOffset.reset();
+    FloatingPanel::mouseReleaseEvent(event);
+}
+
+CaptureEditorPanel::CaptureEditorPanel(QWidget* parent) : FloatingPanel({}, parent)
+{
+    setObjectName(QStringLiteral("captureEditorPanel"));
+}

@@ -1,0 +1,319 @@
+#include "ModelFixture.h"
+#include "OffscreenScreens.h"
+
+#include "shell/AppDelegate.h"
+#include "shell/FloatingPanel.h"
+#include "shell/LibraryWindow.h"
+
+#include "NotificationCenter.h"
+#include "StatusItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The items of a menu as rows of "title|key", separators as "-".
+QStringList rows(const QMenu* menu)
+{
+    QStringList result;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            result << QStringLiteral("-");
+        else
+            result << action->text() + QLatin1Char('|') + action->shortcut().toString(QKeySequence::PortableText);
+    }
+    return result;
+}
+
+} // namespace
+
+// The main menu and the status menu: their items, what each does (also with the library window
+// closed), their validation, and where Undo goes.
+class tst_AppMenus : public QObject {
+    Q_OBJECT
+
+private:
+    struct Shell {
+        ModelFixture fixture;
+        std::unique_ptr<AppDelegate> delegate;
+
+        Shell()
+        {
+            ShellEnvironment environment;
+            environment.model = fixture.environment();
+            delegate = std::make_unique<AppDelegate>(std::move(environment));
+            delegate->applicationDidFinishLaunching();
+        }
+        AppModel& model() { return *delegate->model(); }
+        LibraryWindow& window() { return *delegate->libraryWindow(); }
+
+        QMenu* menu(const QString& title)
+        {
+            if (title == QLatin1String("status"))
+                return delegate->statusMenu();
+            for (QAction* top : window().menuBar()->actions()) {
+                if (top->text() == title)
+                    return top->menu();
+            }
+            return nullptr;
+        }
+        QAction* item(const QString& menuTitle, const QString& title)
+        {
+            QMenu* found = menu(menuTitle);
+            if (!found)
+                return nullptr;
+            for (QAction* action : found->actions()) {
+                if (action->text() == title)
+                    return action;
+            }
+            return nullptr;
+        }
+        // The item's state as its menu shows it.
+        bool shownEnabled(const QString& menuTitle, const QString& title)
+        {
+            Q_EMIT menu(menuTitle)->aboutToShow();
+            const bool enabled = item(menuTitle, title)->isEnabled();
+            Q_EMIT menu(menuTitle)->aboutToHide();
+            return enabled;
+        }
+        QLineEdit* field()
+        {
+            auto* field = new QLineEdit(window().centralWidget());
+            field->show();
+            window().activateWindow();
+            field->setFocus();
+            return field;
+        }
+    };
+
+private Q_SLOTS:
+    void menusHoldTheirItemsInOrder_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("the application menu")
+            << "Tuckery"
+            << QStringList{"Settings…|Ctrl+,", "-", "Check for Updates…|", "-", "Hide Tuckery|Ctrl+H",
+                           "Quit Tuckery|Ctrl+Q"};
+        QTest::newRow("the File menu")
+            << "File"
+            << QStringList{"Search Open Tabs…|",      "Close Duplicate Tabs|", "Clean Up Tabs…|",
+                           "Save Copied Link|",       "Add Link…|Ctrl+N",      "Open Library|Ctrl+0",
+                           "-",                       "Save Current Browser Tab|", "Save with a Note…|",
+                           "Save Selected Tabs…|",    "Save Browser Window|",  "-",
+                           "Import Backup…|",         "Export Backup…|",       "-",
+                           "Close Window|Ctrl+W"};
+        QTest::newRow("the Edit menu")
+            << "Edit"
+            << QStringList{"Undo|Ctrl+Z", "Cut|Ctrl+X", "Copy|Ctrl+C", "Paste|Ctrl+V", "Select All|Ctrl+A", "-",
+                           "Find…|Ctrl+F"};
+        QTest::newRow("the status menu")
+            << "status"
+            << QStringList{"Open Tuckery|",         "Search open tabs…|",   "Close duplicate tabs|",
+                           "Clean up tabs…|",       "-",                    "Save current tab|",
+                           "Save copied link|",     "Save with a note…|",   "Save selected tabs…|",
+                           "Save all tabs in this window|", "Add a link…|", "-",
+                           "Settings…|",            "Check for Updates…|",  "Quit Tuckery|Ctrl+Q"};
+    }
+
+    void menusHoldTheirItemsInOrder()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, items);
+        Shell shell;
+        QMenu* found = shell.menu(menu);
+        QVERIFY(found);
+        QCOMPARE(rows(found), items);
+    }
+
+    void mainMenuHasExactlyThreeMenus()
+    {
+        Shell shell;
+        QStringList titles;
+        for (QAction* top : shell.window().menuBar()->actions())
+            titles << top->text();
+        QCOMPARE(titles, (QStringList{"Tuckery", "File", "Edit"}));
+    }
+
+    void statusMenuExistsWithoutATray()
+    {
+        Shell shell;
+        StatusItem* item = shell.delegate->statusItem();
+        QVERIFY(item);
+        QCOMPARE(item->menu(), shell.delegate->statusMenu());
+        QCOMPARE(item->accessibilityDescription(), QStringLiteral("Tuckery"));
+        QVERIFY(!item->image().isNull());
+        QVERIFY(!item->isShown()); // no tray here
+        // A click on the item brings the library window back.
+        shell.window().close();
+        Q_EMIT item->clicked();
+        QVERIFY(shell.window().isVisible());
+    }
+
+    void commandsWorkWithTheWindowClosed_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("Open Library shows the window") << "File" << "Open Library" << "window";
+        QTest::newRow("Open Tuckery shows the window") << "status" << "Open Tuckery" << "window";
+        QTest::newRow("Settings shows the settings") << "Tuckery" << "Settings…" << "settings";
+        QTest::newRow("the status menu's Settings shows the settings") << "status" << "Settings…" << "settings";
+        QTest::newRow("Find shows the window and focuses the search") << "Edit" << "Find…" << "find";
+        QTest::newRow("Add Link opens the add sheet") << "File" << "Add Link…" << "add";
+        QTest::newRow("Add a link opens the add sheet") << "status" << "Add a link…" << "add";
+        QTest::newRow("Search Open Tabs opens the tab search") << "File" << "Search Open Tabs…" << "tabSearch";
+        QTest::newRow("Search open tabs opens the tab search") << "status" << "Search open tabs…" << "tabSearch";
+        QTest::newRow("Save Copied Link saves the clipboard's link") << "File" << "Save Copied Link" << "clipboard";
+        QTest::newRow("Save copied link saves the clipboard's link") << "status" << "Save copied link" << "clipboard";
+        QTest::newRow("Export Backup writes the backup") << "File" << "Export Backup…" << "export";
+    }
+
+    void commandsWorkWithTheWindowClosed()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QString, effect);
+        Shell shell;
+        shell.fixture.pasteboard->clearContentsAndSetString(QStringLiteral("https://copied.example/page"));
+        const QString backup = shell.fixture.dir.filePath(QStringLiteral("Tuckery-backup.json"));
+        shell.fixture.exportChoice = backup;
+        shell.window().close();
+        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QAction* action = shell.item(menu, title);
+        QVERIFY(action);
+        action->trigger();
+        AppModel& model = shell.model();
+        if (effect == QLatin1String("window")) {
+            QVERIFY(shell.window().isVisible());
+        } else if (effect == QLatin1String("settings")) {
+            QVERIFY(shell.window().isVisible());
+            QCOMPARE(model.section(), AppSection::settings);
+        } else if (effect == QLatin1String("find")) {
+            QVERIFY(shell.window().isVisible());
+            QCOMPARE(posted.count(), 1);
+        } else if (effect == QLatin1String("add")) {
+            QVERIFY(shell.window().isVisible());
+            QTRY_VERIFY(model.showingAdd());
+        } else if (effect == QLatin1String("tabSearch")) {
+            QVERIFY(shell.delegate->tabSearchPanel() && shell.delegate->tabSearchPanel()->isVisible());
+            QVERIFY(!shell.window().isVisible());
+        } else if (effect == QLatin1String("clipboard")) {
+            QTRY_COMPARE(model.library().links().size(), qsizetype(1));
+            QCOMPARE(model.library().links().first().url, QStringLiteral("https://copied.example/page"));
+        } else if (effect == QLatin1String("export")) {
+            QTRY_VERIFY(QFile::exists(backup));
+        }
+    }
+
+    void closeWindowAndHideCloseOnlyWindows()
+    {
+        Shell shell;
+        QTRY_VERIFY(shell.window().isActiveWindow());
+        shell.item(QStringLiteral("File"), QStringLiteral("Close Window"))->trigger();
+        QVERIFY(!shell.window().isVisible());
+        QVERIFY(shell.delegate->model());
+
+        shell.delegate->openLibrary();
+        shell.delegate->openTabSearch();
+        shell.item(QStringLiteral("Tuckery"), QStringLiteral("Hide Tuckery"))->trigger();
+        QVERIFY(!shell.window().isVisible());
+        QVERIFY(!shell.delegate->tabSearchPanel()->isVisible());
+    }
+
+    void undoIsEnabledOnlyWithSomethingToUndo()
+    {
+        Shell shell;
+        QVERIFY(!shell.shownEnabled(QStringLiteral("Edit"), QStringLiteral("Undo")));
+        QVERIFY(shell.model().add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"),
+                                  QString(), {}));
+        QVERIFY(shell.shownEnabled(QStringLiteral("Edit"), QStringLiteral("Undo")));
+        QCOMPARE(shell.item(QStringLiteral("Edit"), QStringLiteral("Undo"))->text(), QStringLiteral("Undo"));
+    }
+
+    void checkForUpdatesIsDisabledWhileUpdatesCannotRun_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("in the application menu") << "Tuckery";
+        QTest::newRow("in the status menu") << "status";
+    }
+
+    void checkForUpdatesIsDisabledWhileUpdatesCannotRun()
+    {
+        QFETCH(QString, menu);
+        Shell shell; // a copy outside an installed bundle: updates are off
+        QVERIFY(shell.model().updater().unavailableReason().has_value());
+        QVERIFY(!shell.shownEnabled(menu, QStringLiteral("Check for Updates…")));
+        QVERIFY(shell.shownEnabled(menu, QStringLiteral("Settings…")));
+    }
+
+    void editingItemsNeedAFieldThatCanDoThem()
+    {
+        Shell shell;
+        QVERIFY(!shell.shownEnabled(QStringLiteral("Edit"), QStringLiteral("Copy")));
+        QLineEdit* field = shell.field();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->setText(QStringLiteral("rye"));
+        QVERIFY(shell.shownEnabled(QStringLiteral("Edit"), QStringLiteral("Select All")));
+        shell.item(QStringLiteral("Edit"), QStringLiteral("Select All"))->trigger();
+        QCOMPARE(field->selectedText(), QStringLiteral("rye"));
+    }
+
+    void undoKeyUndoesTypingBeforeTheLibrary()
+    {
+        Shell shell;
+        QVERIFY(shell.model().add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"),
+                                  QString(), {}));
+        QLineEdit* field = shell.field();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("rye"));
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(shell.model().library().links().size(), qsizetype(1));
+        // With nothing left to undo in the field, the key undoes the library change.
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.model().library().links().size(), qsizetype(0));
+        QVERIFY(!shell.model().canUndo());
+    }
+
+    void undoKeyActsAfterTheMenuShowedItDisabled()
+    {
+        Shell shell;
+        QTRY_VERIFY(shell.window().isActiveWindow());
+        QVERIFY(!shell.shownEnabled(QStringLiteral("Edit"), QStringLiteral("Undo")));
+        QVERIFY(shell.model().add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"),
+                                  QString(), {}));
+        QTest::keyClick(&shell.window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.model().library().links().size(), qsizetype(0));
+        // Nothing left: the key does nothing.
+        QTest::keyClick(&shell.window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.model().library().links().size(), qsizetype(0));
+    }
+
+    void menuKeysWorkInThePanels()
+    {
+        Shell shell;
+        shell.window().close();
+        shell.delegate->openTabSearch();
+        TabSearchPanel* panel = shell.delegate->tabSearchPanel();
+        QTRY_VERIFY(panel->isActiveWindow());
+        QTest::keyClick(panel, Qt::Key_0, Qt::ControlModifier);
+        QTRY_VERIFY(shell.window().isVisible());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    useOffscreenScreens({QRect(0, 0, 1280, 1024)});
+    QApplication application(argc, argv);
+    tst_AppMenus test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_AppMenus.moc"

@@ -1,0 +1,217 @@
+// The whole application on a real X server, driven the way a user drives it: the real `tuckery`
+// program with a temporary data folder and a simulated desktop, keys and clicks from xdotool,
+// and what X reports and the files say checked after each step. A screenshot of the whole screen
+// is saved after every step (build/e2e/).
+#include "PrivateXServer.h"
+
+#include "LibraryFile.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRyeURL = QStringLiteral("https://crumbandcrust.example.com/recipes/rye-sourdough");
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The visible windows with exactly this title, as X reports them.
+QStringList visibleWindows(const QString& title)
+{
+    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
+}
+
+QString focusedWindow()
+{
+    return xdotool({QStringLiteral("getwindowfocus")});
+}
+
+QSize windowSize(const QString& window)
+{
+    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QSize size;
+    for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+} // namespace
+
+class tst_EndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_shots;
+    int m_step = 0;
+
+    QString program() const
+    {
+        return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../app/tuckery"));
+    }
+    QString libraryPath() const { return m_home.filePath(QStringLiteral("data/Tuckery/library.json")); }
+    QString desktopPath() const { return m_home.filePath(QStringLiteral("desktop.json")); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("TUCKERY_DESKTOP"), desktopPath());
+        env.insert(QStringLiteral("TUCKERY_USAGE_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("TUCKERY_GALLERY_DIR"));
+        return env;
+    }
+
+    void screenshot(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        const QString path = QDir(m_shots).filePath(QStringLiteral("%1-%2.png").arg(++m_step, 2, 10, QLatin1Char('0')).arg(name));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    }
+
+    QList<SavedLink> linksOnDisk() const
+    {
+        const auto loaded = LibraryFile(libraryPath()).load();
+        return loaded.ok() ? loaded.value().links() : QList<SavedLink>();
+    }
+
+    QJsonObject desktop() const
+    {
+        QFile file(desktopPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QGuiApplication::platformName() == QLatin1String("xcb"));
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QFAIL("xdotool is missing (scripts/setup installs it)");
+        QVERIFY2(QFile::exists(program()), qPrintable(program()));
+        m_shots = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../e2e"));
+        QDir(m_shots).removeRecursively();
+        QVERIFY(QDir().mkpath(m_shots));
+        QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("runtime"))));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::copy(QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/desktops/demo.json"), desktopPath()));
+        QFile::setPermissions(desktopPath(), QFile::ReadOwner | QFile::WriteOwner);
+        // A returning user: the tour was taken on an earlier day.
+        UserDefaults(m_home.filePath(QStringLiteral("config/Tuckery/defaults.json")))
+            .setBool(QStringLiteral("hasCompletedOnboarding"), true);
+    }
+
+    void aUserSavesReopensUndoesAndQuits()
+    {
+        QProcess tuckery;
+        tuckery.setProcessEnvironment(environment());
+        tuckery.setProcessChannelMode(QProcess::ForwardedChannels);
+        tuckery.start(program(), {});
+        QVERIFY(tuckery.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            if (tuckery.state() != QProcess::NotRunning) {
+                tuckery.kill();
+                tuckery.waitForFinished();
+            }
+        });
+
+        // 1. The library window opens at its size, in front with the keyboard.
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery")).size(), 1, 20000);
+        const QString library = visibleWindows(QStringLiteral("Tuckery")).first();
+        QCOMPARE(windowSize(library), QSize(750, 680));
+        QTRY_COMPARE(focusedWindow(), library);
+        screenshot(QStringLiteral("launched"));
+
+        // 2. The user works in the browser (here a window of this test) and presses ⇧⌘K: the
+        //    toast shows, the keyboard stays in the browser, and the tab is in the library file.
+        QWidget browser;
+        browser.setWindowTitle(QStringLiteral("Safari"));
+        auto* field = new QLineEdit(&browser);
+        (new QVBoxLayout(&browser))->addWidget(field);
+        browser.setGeometry(60, 700, 500, 120);
+        browser.show();
+        browser.activateWindow();
+        field->setFocus();
+        const QString browserWindow = QString::number(browser.winId());
+        QTRY_COMPARE(focusedWindow(), browserWindow);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(linksOnDisk().size(), qsizetype(1), 20000);
+        QCOMPARE(linksOnDisk().first().url, kRyeURL);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("still here")});
+        QTRY_COMPARE(field->text(), QStringLiteral("still here"));
+        QCOMPARE(focusedWindow(), browserWindow);
+        screenshot(QStringLiteral("quick-saved"));
+
+        // 3. Starting Tuckery again hands over to the running copy, whose window comes forward.
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(program(), {});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(focusedWindow(), library);
+        QCOMPARE(tuckery.state(), QProcess::Running);
+        screenshot(QStringLiteral("library-forward"));
+
+        // 4. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
+        //    leaves that last change on disk.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+        xdotool({QStringLiteral("key"), QStringLiteral("alt")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        screenshot(QStringLiteral("application-menu"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(tuckery.waitForFinished(20000));
+        QCOMPARE(tuckery.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tuckery.exitCode(), 0);
+        QCOMPARE(linksOnDisk().size(), qsizetype(0));
+        QVERIFY(QFile::exists(libraryPath()));
+        screenshot(QStringLiteral("quit"));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    PrivateXServer server;
+    if (!server.start()) {
+        std::fputs("tst_EndToEnd: could not start Xvfb\n", stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    tst_EndToEnd test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_EndToEnd.moc"
