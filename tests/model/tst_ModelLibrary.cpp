@@ -9,18 +9,6 @@ int counted(AppModel& model, UsageEvent event)
     return model.analytics().accumulator().count(event);
 }
 
-// The fixture's workspace, noting what it is asked to show.
-class RevealingWorkspace : public DesktopWorkspace {
-public:
-    using DesktopWorkspace::DesktopWorkspace;
-    QStringList revealed;
-    bool revealFile(const QString& path) override
-    {
-        revealed.append(path);
-        return QFileInfo::exists(path);
-    }
-};
-
 const QString kRefusal = QStringLiteral("Your library couldn’t be opened. Restore a valid backup "
                                         "and restart Tuckery. Your original file is unchanged.");
 } // namespace
