@@ -177,37 +177,6 @@ void BM_FilterTwoWordQueryUnindexed(benchmark::State& state)
 }
 BENCHMARK(BM_FilterTwoWordQueryUnindexed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// LibraryFile::load; "x_fromJson" is its time over QJsonDocument::fromJson alone on the bytes.
-void BM_Load(benchmark::State& state)
-{
-    const Fixture& f = fixture(int(state.range(0)));
-    const QString path = scratch().filePath(QStringLiteral("load-%1.json").arg(state.range(0)));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(f.json);
-    }
-    const LibraryFile libraryFile(path);
-    for (auto _ : state) {
-        auto loaded = libraryFile.load();
-        if (!loaded.ok())
-            state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(&loaded);
-    }
-    const double fromJson = bestSeconds(5, [&] {
-        QJsonDocument document = QJsonDocument::fromJson(f.json);
-        benchmark::DoNotOptimize(&document);
-    });
-    const double load = bestSeconds(5, [&] {
-        auto loaded = libraryFile.load();
-        benchmark::DoNotOptimize(&loaded);
-    });
-    state.counters["fromJson_ms"] = fromJson * 1000;
-    state.counters["x_fromJson"] = load / fromJson;
-    state.counters["MB"] = double(f.json.size()) / 1e6;
-}
-BENCHMARK(BM_Load)->Apply(sizes);
-
 void BM_FromJsonOnly(benchmark::State& state)
 {
     const Fixture& f = fixture(int(state.range(0)));

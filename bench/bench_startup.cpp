@@ -8,6 +8,8 @@
 #include "shell/AppDelegate.h"
 #include "shell/LibraryWindow.h"
 
+#include "model/AppModel.h"
+
 #include "HotKeys.h"
 #include "LibraryFile.h"
 #include "Pasteboard.h"
@@ -100,5 +102,21 @@ void BM_StartToFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartToFirstPaint)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The model's own share of the start: its construction with the library load, nothing shown.
+void BM_ModelStart(benchmark::State& state)
+{
+    application();
+    const QTemporaryDir& folder = dataFolder(int(state.range(0)));
+    for (auto _ : state) {
+        auto model = std::make_unique<AppModel>(environment(folder).model);
+        benchmark::DoNotOptimize(model.get());
+        state.PauseTiming();
+        model.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ModelStart)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "BrowserTabs.h"
 
 #include "JsonLiteral.h"
+#include "JsonNumber.h"
 #include "WebAddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -21,14 +20,7 @@ std::optional<QString> stringMember(const QJsonObject& object, const char* key)
 
 template <typename Int> std::optional<Int> integerMember(const QJsonObject& object, const char* key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < double(std::numeric_limits<Int>::min()) ||
-        number > double(std::numeric_limits<Int>::max()))
-        return std::nullopt;
-    return Int(number);
+    return JsonNumber::whole<Int>(object.value(QLatin1String(key)));
 }
 
 std::optional<bool> boolMember(const QJsonObject& object, const char* key)

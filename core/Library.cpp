@@ -64,9 +64,12 @@ const Library::IdentityIndex& Library::knownIdentities()
 {
     if (!m_index) {
         auto index = std::make_shared<IdentityIndex>();
-        index->reserve(m_links.size());
-        for (const SavedLink& link : std::as_const(m_links))
-            ++(*index)[identity(link.url)];
+        index->identities.reserve(m_links.size());
+        index->ids.reserve(m_links.size());
+        for (const SavedLink& link : std::as_const(m_links)) {
+            ++index->identities[identity(link.url)];
+            ++index->ids[link.id];
+        }
         m_index = std::move(index);
     }
     return *m_index;
@@ -93,11 +96,14 @@ int Library::insert(const QList<SavedLink>& batch)
         const QString key = identity(absolute);
         if (!index)
             index = &identityIndex();
-        if (index->contains(key))
+        if (index->identities.contains(key))
             continue;
-        index->insert(key, 1);
+        index->identities.insert(key, 1);
 
         SavedLink copy = link;
+        if (index->ids.contains(copy.id))
+            copy.id = QUuid::createUuid();
+        index->ids.insert(copy.id, 1);
         copy.url = absolute;
         if (TextRules::isBlank(copy.title)) {
             QString host = address->host().value_or(QString());
@@ -125,7 +131,7 @@ bool Library::saveAnnotated(const SavedLink& link)
     // Look the link up by the key it would be stored under, so that an address with
     // surrounding blanks still finds its stored link.
     const QString key = identity(address->text());
-    if (knownIdentities().contains(key)) {
+    if (knownIdentities().identities.contains(key)) {
         for (SavedLink& stored : m_links) {
             // The key differs from its text at most by letter case and one dropped "/": a
             // text of another length cannot have it, and needs no parsing.

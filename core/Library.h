@@ -15,8 +15,8 @@
 // and the collection names in display order.
 //
 // The links are reached through links() and changed through mutableLinks() or setLinks(); the
-// library keeps an index of their duplicate keys so that insert() costs time in proportion to
-// the batch, not to the library. Every non-const access drops that index (it is rebuilt on the
+// library keeps an index of their duplicate keys and ids so that insert() costs time in
+// proportion to the batch, not to the library. Every non-const access drops that index (it is rebuilt on the
 // next insert), so take mutableLinks() afresh for each change rather than keeping the reference.
 class Library {
 public:
@@ -42,7 +42,8 @@ public:
     static QString identity(const QString& text);
 
     // Adds the valid, not yet stored links of the batch at the front, in batch order; returns
-    // how many were added.
+    // how many were added. No two links share an id: a link whose id is already taken (a
+    // stored link edited under a new address) is added under a new random id.
     int insert(const QList<SavedLink>& batch);
 
     // Saves the capture editor's link: updates the title, note, tags (and icon, when given) of
@@ -69,8 +70,10 @@ public:
     }
 
 private:
-    // Duplicate key → how many stored links have it.
-    using IdentityIndex = QHash<QString, int>;
+    struct IdentityIndex {
+        QHash<QString, int> identities; // duplicate key → how many stored links have it
+        QHash<QUuid, int> ids;          // id → how many stored links have it
+    };
 
     // The index, built when missing.
     const IdentityIndex& knownIdentities();

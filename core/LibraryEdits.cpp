@@ -80,23 +80,27 @@ int Library::deleteArchived(const QSet<QUuid>& ids)
         return 0;
     QList<SavedLink> kept;
     kept.reserve(m_links.size());
-    QStringList removedUrls;
+    QList<SavedLink> removed;
     for (const SavedLink& link : std::as_const(m_links)) {
         if (link.isArchived && ids.contains(link.id))
-            removedUrls.append(link.url);
+            removed.append(link);
         else
             kept.append(link);
     }
-    if (removedUrls.isEmpty())
+    if (removed.isEmpty())
         return 0;
     if (m_index) {
         IdentityIndex& index = identityIndex();
-        for (const QString& url : std::as_const(removedUrls)) {
-            const auto it = index.find(identity(url));
-            if (it != index.end() && --it.value() <= 0)
-                index.erase(it);
+        const auto forget = [](auto& counts, const auto& key) {
+            const auto it = counts.find(key);
+            if (it != counts.end() && --it.value() <= 0)
+                counts.erase(it);
+        };
+        for (const SavedLink& link : std::as_const(removed)) {
+            forget(index.identities, identity(link.url));
+            forget(index.ids, link.id);
         }
     }
     m_links = std::move(kept);
-    return int(removedUrls.size());
+    return int(removed.size());
 }

@@ -1,5 +1,7 @@
 #include "LibraryFile.h"
 
+#include "LibraryFileReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +14,12 @@
 
 #include <functional>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -89,7 +95,8 @@ public:
         m_used += length + 5;
     }
 
-    // A JSON string with the standard escapes, "/" escaped as well; other characters as UTF-8.
+    // A JSON string with the standard escapes, "/" and U+FEFF escaped as well; other characters
+    // as UTF-8.
     void string(const QString& text)
     {
         const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
@@ -149,6 +156,12 @@ public:
                         *p++ = hex[c >> 4];
                         *p++ = hex[c & 0xF];
                     }
+                    continue;
+                }
+                if (c == 0xFEFF) {
+                    // A reader may take this character for a byte-order mark and drop it.
+                    std::memcpy(p, "\\ufeff", 6);
+                    p += 6;
                     continue;
                 }
                 if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(data[i])) {
@@ -323,40 +336,9 @@ void writeLink(Writer& w, const SavedLink& link)
 
 // ---- reading ---------------------------------------------------------------------------------
 //
-// The document is parsed by QJsonDocument and read through QCborMap / QCborArray views of the
-// same data (QCborMap::fromJsonObject shares it): their lookups take no allocation per key.
-
-// Parses the 36-character UUID form (either letter case); nothing for any other text.
-std::optional<QUuid> parseUuid(const QString& text)
-{
-    if (text.size() != 36)
-        return std::nullopt;
-    uchar bytes[16];
-    int nibble = 0;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return std::nullopt;
-            continue;
-        }
-        int value;
-        if (c >= u'0' && c <= u'9')
-            value = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            value = c - u'A' + 10;
-        else
-            return std::nullopt;
-        if (nibble % 2 == 0)
-            bytes[nibble / 2] = uchar(value << 4);
-        else
-            bytes[nibble / 2] |= uchar(value);
-        ++nibble;
-    }
-    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
-}
+// A document is read by LibraryFileReader (simdjson) when it is a valid library. Any other is
+// parsed by QJsonDocument, which says what is wrong with it, and read through QCborMap /
+// QCborArray views of the same data (QCborMap::fromJsonObject shares it).
 
 // Reads the members of link objects; on failure `problem` says what was wrong.
 class LinkReader {
@@ -460,7 +442,7 @@ private:
         QString text;
         if (!string(QLatin1StringView("id"), &text))
             return false;
-        const std::optional<QUuid> uuid = parseUuid(text);
+        const std::optional<QUuid> uuid = LibraryFileReader::parseUuid(text);
         if (!uuid)
             return fail(QLatin1StringView("id"), "must be a UUID");
         *out = *uuid;
@@ -575,8 +557,10 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
     return w.take();
 }
 
-Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
-                                                      const QString& fileName)
+namespace {
+
+// The QtCore reading of a document, with its message for whatever is wrong.
+Result<Library, LibraryFileError> decodeWithQt(const QByteArray& bytes, const QString& fileName)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -635,6 +619,32 @@ Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
     return library;
 }
 
+// Reads the document at `data`, followed by readable bytes up to `capacity`.
+Result<Library, LibraryFileError> decodeBytes(const char* data, qsizetype size, qsizetype capacity,
+                                              const QString& fileName)
+{
+    std::optional<Library> library;
+    if (capacity >= size + qsizetype(LibraryFileReader::padding())) {
+        library = LibraryFileReader::read(data, std::size_t(size), std::size_t(capacity));
+    } else {
+        QByteArray padded(size + qsizetype(LibraryFileReader::padding()), '\0');
+        std::memcpy(padded.data(), data, std::size_t(size));
+        library = LibraryFileReader::read(padded.constData(), std::size_t(size),
+                                          std::size_t(padded.size()));
+    }
+    if (library)
+        return std::move(*library);
+    return decodeWithQt(QByteArray::fromRawData(data, size), fileName);
+}
+
+} // namespace
+
+Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
+                                                      const QString& fileName)
+{
+    return decodeBytes(bytes.constData(), bytes.size(), bytes.capacity(), fileName);
+}
+
 Result<Library, LibraryFileError> LibraryFile::load() const
 {
     const QFileInfo info(m_path);
@@ -651,13 +661,32 @@ Result<Library, LibraryFileError> LibraryFile::load() const
                          .arg(name)
                    : QStringLiteral("The file “%1” couldn’t be opened.").arg(name)};
     }
-    // Parse straight from the file's pages when it can be mapped, rather than from a copy.
+    // Parse straight from the file's pages, rather than from a copy: they are mapped with a
+    // page of zeros after them, which gives the reader the room it needs after the text.
     const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                                              qsizetype(size))
-                                    : file.readAll();
-    if (!mapped && file.error() != QFileDevice::NoError) {
+#ifdef Q_OS_UNIX
+    if (size > 0 && file.handle() >= 0) {
+        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+        const std::size_t filePages = std::size_t((size + page - 1) / page * page);
+        const std::size_t total = filePages + std::size_t(page);
+        void* base = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base != MAP_FAILED) {
+            const bool mapped = ::mmap(base, std::size_t(size), PROT_READ,
+                                       MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, file.handle(), 0)
+                                != MAP_FAILED;
+            std::optional<Result<Library, LibraryFileError>> decoded;
+            if (mapped)
+                decoded = decodeBytes(static_cast<const char*>(base), size, qsizetype(total), name);
+            ::munmap(base, total);
+            if (decoded)
+                return std::move(*decoded);
+        }
+    }
+#endif
+    QByteArray bytes(qsizetype(size) + qsizetype(LibraryFileReader::padding()), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), size);
+    bytes.resize(std::max<qint64>(read, 0)); // the room after the text stays allocated
+    if (read < 0 || file.error() != QFileDevice::NoError) {
         return LibraryFileError{LibraryFileError::Kind::unreadable,
                                 QStringLiteral("The file “%1” couldn’t be read: %2.")
                                     .arg(name, file.errorString())};
@@ -689,8 +718,15 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
                                 QStringLiteral("The file “%1” couldn’t be saved: %2.")
                                     .arg(name, reason)};
     };
+    removeStaleTemporaries();
     if (!file.open(QIODevice::WriteOnly))
         return writeFailed(file.errorString());
+#ifdef Q_OS_UNIX
+    // The temporary copy is locked while it is written: a lock nobody holds marks a copy a
+    // stopped save left behind.
+    if (file.handle() >= 0)
+        ::flock(file.handle(), LOCK_EX | LOCK_NB);
+#endif
     // The document goes to the file in pieces through one reused buffer. On Linux each piece
     // is also handed to the disk at once, so the flush at commit waits for little more than
     // the last piece instead of the whole file.
@@ -714,4 +750,35 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
     if (!file.commit())
         return writeFailed(file.errorString());
     return {};
+}
+
+void LibraryFile::removeStaleTemporaries() const
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo info(m_path);
+    const QString prefix = info.fileName() + u'.';
+    QDir folder = info.absoluteDir();
+    // A save writes "<name>.XXXXXX" (six letters or digits) beside the file, locked while the
+    // save runs.
+    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QStringView suffix = QStringView(name).sliced(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                return c.unicode() < 0x80 && (c.isLetter() || c.isDigit());
+            }))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
+            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+#endif
 }

@@ -36,7 +36,12 @@ public:
 
     // Writes the library through a temporary file that replaces the old one in one step, so
     // the file on disk is always a complete library. A failure leaves the old file as it was.
+    // It first removes the temporary copies stopped saves of this file left behind.
     Status<LibraryFileError> save(const Library& library) const;
+
+    // Removes the temporary copies ("<file name>.XXXXXX") that saves of this file left behind
+    // when they were stopped: only regular files of this user that no running save holds.
+    void removeStaleTemporaries() const;
 
     // The document for a library: pretty-printed, keys in ascending order, "/" escaped, ids in
     // upper case, absent optional members left out. Fails only for a date that JSON cannot hold.

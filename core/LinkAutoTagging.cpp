@@ -314,13 +314,22 @@ struct Index::Data {
     // One tagged example: the first example of its page.
     struct Example {
         int site = -1;
+        // Sorted, so that a link with a great many tags is looked up in logarithmic time.
         QList<int> tagKeys;      // one per normalised tag, repeats kept (two written forms)
         QList<int> distinctKeys;
         QList<int> learnedWords; // distinct
         int lowercaseTags = 0;
         int leadingUppercaseTags = 0;
 
-        int occurrences(int key) const { return int(tagKeys.count(key)); }
+        int occurrences(int key) const
+        {
+            const auto [first, last] = std::equal_range(tagKeys.cbegin(), tagKeys.cend(), key);
+            return int(last - first);
+        }
+        bool hasKey(int key) const
+        {
+            return std::binary_search(distinctKeys.cbegin(), distinctKeys.cend(), key);
+        }
     };
     struct TagKey {
         QList<Word> phrase; // the words of the tag
@@ -419,8 +428,6 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
             info.secondForm = tag;
         }
         example.tagKeys.append(key);
-        if (!example.distinctKeys.contains(key))
-            example.distinctKeys.append(key);
         ++siteInfo.keyCounts[key];
         switch (TagCaseStyle::matching(tag)) {
         case TagCaseStyle::lowercase: ++example.lowercaseTags; break;
@@ -430,6 +437,10 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
     }
     lowercaseTags += example.lowercaseTags;
     leadingUppercaseTags += example.leadingUppercaseTags;
+    std::sort(example.tagKeys.begin(), example.tagKeys.end());
+    example.distinctKeys = example.tagKeys;
+    example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
+                               example.distinctKeys.end());
 
     for (const QString& word : learnableTokens(link, site)) {
         const int id = learnedId(word);
@@ -578,7 +589,7 @@ Index::Ranking Index::rank(const SavedLink& link) const
             if (links <= 0)
                 continue;
             for (auto it = entry.pairCounts.cbegin(); it != entry.pairCounts.cend(); ++it) {
-                const int pairs = it.value() - (excludedHasWord && excluded->distinctKeys.contains(it.key()) ? 1 : 0);
+                const int pairs = it.value() - (excludedHasWord && excluded->hasKey(it.key()) ? 1 : 0);
                 if (pairs < minimumEvidenceLinks)
                     continue;
                 const double confidence = double(pairs) / links;

@@ -144,7 +144,9 @@ QString LinkTitle::clean(const QString& title)
     } else {
         text = title;
     }
-    return TextRules::graphemePrefix(TextRules::trimmed(text), maximumTitleLength);
+    // Trimmed again after the cut, which may end on a blank: a clean title stays as it is.
+    return TextRules::trimmed(
+        TextRules::graphemePrefix(TextRules::trimmed(text), maximumTitleLength));
 }
 
 bool LinkTitle::isGeneric(const QString& title)

@@ -7,7 +7,8 @@
 // site's name, a login wall or an unread counter.
 namespace LinkTitle {
 
-// White-space runs collapsed to one blank, trimmed, cut to 180 user-perceived characters.
+// White-space runs collapsed to one blank, trimmed, cut to 180 user-perceived characters and
+// trimmed again. Cleaning a clean title changes nothing.
 QString clean(const QString& title);
 
 // True when the title says nothing about the page: empty, a social site's bare name or home

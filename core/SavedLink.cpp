@@ -4,6 +4,8 @@
 #include "TextRules.h"
 #include "WebAddress.h"
 
+#include <QSet>
+
 
 SavedLink::SavedLink(const QString& url, const QString& title, const QString& browser,
                      const QString& collection, double createdAt)
@@ -46,15 +48,18 @@ bool isAlreadyNormal(const QStringList& tags)
     return true;
 }
 
-QString strippedOfHashes(QStringView text)
+// The text without trimmable characters and "#" at either end. Removing both together, and
+// again after a cut, makes normalisation a fixed point: a normal tag stays as it is.
+QStringView withoutEdgeBlanksAndHashes(QStringView text)
 {
+    const auto removable = [](QChar c) { return c == u'#' || TextRules::isTrimmable(c.unicode()); };
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && text[begin] == u'#')
+    while (begin < end && removable(text[begin]))
         ++begin;
-    while (end > begin && text[end - 1] == u'#')
+    while (end > begin && removable(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
 
 } // namespace
@@ -63,8 +68,15 @@ QString SavedLink::normalizedTag(const QString& tag)
 {
     if (isAlreadyNormalTag(tag) && TextRules::isAscii(tag))
         return tag;
-    return TextRules::graphemePrefix(strippedOfHashes(TextRules::trimmed(QStringView(tag))),
-                                     maximumTagLength);
+    const QString cut = TextRules::graphemePrefix(withoutEdgeBlanksAndHashes(tag).toString(),
+                                                  maximumTagLength);
+    // The cut may end in a blank or a "#".
+    return withoutEdgeBlanksAndHashes(cut).toString();
+}
+
+QString SavedLink::tagKey(const QString& normalizedTag)
+{
+    return TextRules::nfc(normalizedTag.toLower());
 }
 
 QStringList SavedLink::normalizedTags(const QStringList& tags)
@@ -73,15 +85,16 @@ QStringList SavedLink::normalizedTags(const QStringList& tags)
         return tags;
     QStringList result;
     result.reserve(tags.size());
-    QStringList seenKeys; // tag lists are short: a list beats a hash
+    QSet<QString> seenKeys;
+    seenKeys.reserve(tags.size());
     for (const QString& tag : tags) {
         const QString cut = normalizedTag(tag);
         if (cut.isEmpty())
             continue;
-        const QString key = tagKey(cut);
-        if (seenKeys.contains(key))
-            continue;
-        seenKeys.append(key);
+        const qsizetype seen = seenKeys.size();
+        seenKeys.insert(tagKey(cut));
+        if (seenKeys.size() == seen)
+            continue; // a case duplicate of an earlier tag
         result.append(cut);
     }
     return result;

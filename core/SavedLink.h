@@ -34,17 +34,20 @@ struct SavedLink {
     SavedLink(const QString& url, const QString& title, const QString& browser,
               const QString& collection, double createdAt);
 
-    // The one tag normalisation: each tag trimmed, stripped of "#" at both ends, cut to 50
-    // user-perceived characters; empty tags dropped; later case-insensitive duplicates dropped,
-    // keeping the first form and the order of first appearance.
+    // The one tag normalisation: each tag normalised as normalizedTag does; empty tags dropped;
+    // later duplicates under tagKey dropped, keeping the first form and the order of first
+    // appearance. Normalising a normalised list changes nothing.
     static QStringList normalizedTags(const QStringList& tags);
 
-    // One tag trimmed, stripped of "#" at both ends and cut to 50 user-perceived characters;
-    // empty when nothing is left (normalizedTags then drops it).
+    // One tag without blanks and "#" at either end, cut to 50 user-perceived characters, and
+    // freed again of any blank or "#" the cut left at its end; empty when nothing is left
+    // (normalizedTags then drops it).
     static QString normalizedTag(const QString& tag);
 
-    // The key under which normalizedTags counts two tags as the same: the lower-case form.
-    static QString tagKey(const QString& normalizedTag) { return normalizedTag.toLower(); }
+    // The key under which normalizedTags counts two tags as the same: the lower-case form in
+    // NFC, so that letter case and canonically equivalent spellings ("é" as one character or
+    // as "e" with a combining accent) do not make two tags.
+    static QString tagKey(const QString& normalizedTag);
 
     // The tags of a comma-separated text, normalised.
     static QStringList parseTags(const QString& text);

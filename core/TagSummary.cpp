@@ -4,7 +4,6 @@
 #include "NameOrder.h"
 
 #include <QHash>
-#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -43,40 +42,49 @@ QList<TagSummary> TagSummary::summarize(const QList<SavedLink>& links)
     // few hundred tags many times over, so what normalisation and folding make of each written
     // form is worked out once and remembered.
     struct Form {
-        qsizetype row = -1; // -1: normalisation drops the tag
-        int key = 0;        // identifies the lower-case key that de-duplicates within a link
+        QString normal;     // the normalised tag
+        int key = -1;       // identifies the key that de-duplicates within a link; -1: dropped
+        qsizetype row = -1; // the row it counts in, found when the form first counts
     };
     QList<TagSummary> rows;
     QHash<QString, qsizetype> rowOfFoldedName;
     QHash<QString, int> keyIds;
+    QList<qsizetype> lastLinkOfKey; // by key: the number of the last link that counted it
     QHash<QString, Form> forms;
-    QVarLengthArray<int, 8> seenKeys;
+    qsizetype linkNumber = 0;
     for (const SavedLink& link : links) {
-        seenKeys.clear();
+        ++linkNumber;
         for (const QString& tag : link.tags) {
-            auto form = forms.constFind(tag);
-            if (form == forms.cend()) {
+            auto form = forms.find(tag);
+            if (form == forms.end()) {
                 Form made;
-                const QString normal = SavedLink::normalizedTag(tag);
-                if (!normal.isEmpty()) {
-                    const QString key = SavedLink::tagKey(normal);
+                made.normal = SavedLink::normalizedTag(tag);
+                if (!made.normal.isEmpty()) {
+                    const QString key = SavedLink::tagKey(made.normal);
                     auto id = keyIds.constFind(key);
-                    if (id == keyIds.cend())
+                    if (id == keyIds.cend()) {
                         id = keyIds.insert(key, int(keyIds.size()));
-                    made.key = id.value();
-                    const QString folded = LinkSearch::folded(normal);
-                    auto row = rowOfFoldedName.constFind(folded);
-                    if (row == rowOfFoldedName.cend()) {
-                        row = rowOfFoldedName.insert(folded, rows.size());
-                        rows.append(TagSummary{normal, 0});
+                        lastLinkOfKey.append(0);
                     }
-                    made.row = row.value();
+                    made.key = id.value();
                 }
                 form = forms.insert(tag, made);
             }
-            if (form->row < 0 || seenKeys.contains(form->key))
-                continue; // dropped, or a case duplicate of an earlier tag of this link
-            seenKeys.append(form->key);
+            if (form->key < 0 || lastLinkOfKey[form->key] == linkNumber)
+                continue; // dropped, or a duplicate of an earlier tag of this link
+            lastLinkOfKey[form->key] = linkNumber;
+            // The row is named by the first form that counts: a form dropped as a duplicate
+            // makes no row (its folded form may differ from the kept one's, as the capital I
+            // does under Turkish rules).
+            if (form->row < 0) {
+                const QString folded = LinkSearch::folded(form->normal);
+                auto row = rowOfFoldedName.constFind(folded);
+                if (row == rowOfFoldedName.cend()) {
+                    row = rowOfFoldedName.insert(folded, rows.size());
+                    rows.append(TagSummary{form->normal, 0});
+                }
+                form->row = row.value();
+            }
             ++rows[form->row].count;
         }
     }

@@ -1,5 +1,7 @@
 #include "UsageEvent.h"
 
+#include "JsonNumber.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -91,10 +93,10 @@ std::optional<UsageBatch> UsageBatch::fromJson(const QByteArray& data)
     QMap<QString, int> counts;
     const QJsonObject countObject = countValue.toObject();
     for (auto it = countObject.constBegin(); it != countObject.constEnd(); ++it) {
-        const double number = it.value().toDouble(-1);
-        if (!it.value().isDouble() || number != double(int(number)))
+        const std::optional<int> count = JsonNumber::whole<int>(it.value());
+        if (!count)
             return std::nullopt;
-        counts.insert(it.key(), int(number));
+        counts.insert(it.key(), *count);
     }
     return UsageBatch(uuid, counts);
 }

@@ -1,27 +1,10 @@
 #include "UsageReport.h"
 
+#include "JsonNumber.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
-#include <limits>
-
-namespace {
-
-std::optional<int> wholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number
-        || number < double(std::numeric_limits<int>::min())
-        || number > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(number);
-}
-
-} // namespace
 
 std::optional<UsageReport> UsageReport::fromJson(const QByteArray& data)
 {
@@ -29,7 +12,7 @@ std::optional<UsageReport> UsageReport::fromJson(const QByteArray& data)
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    const std::optional<int> days = wholeNumber(object.value(QStringLiteral("days")));
+    const std::optional<int> days = JsonNumber::whole<int>(object.value(QStringLiteral("days")));
     const QJsonValue rowsValue = object.value(QStringLiteral("rows"));
     if (!days || !rowsValue.isArray())
         return std::nullopt;
@@ -42,7 +25,7 @@ std::optional<UsageReport> UsageReport::fromJson(const QByteArray& data)
         const QJsonObject row = rowValue.toObject();
         const QJsonValue day = row.value(QStringLiteral("day"));
         const QJsonValue event = row.value(QStringLiteral("event"));
-        const std::optional<int> count = wholeNumber(row.value(QStringLiteral("count")));
+        const std::optional<qint64> count = JsonNumber::whole<qint64>(row.value(QStringLiteral("count")));
         if (!day.isString() || !event.isString() || !count)
             return std::nullopt;
         report.rows.append(Row{day.toString(), event.toString(), *count});

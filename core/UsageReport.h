@@ -14,7 +14,7 @@ struct UsageReport {
     struct Row {
         QString day;   // a UTC day label set by the service
         QString event; // an event raw value; unknown events are kept, not shown
-        int count = 0;
+        qint64 count = 0;
 
         QString id() const { return day + event; }
         bool operator==(const Row&) const = default;

@@ -99,7 +99,7 @@ void AddLinkView::save()
         return;
     m_saving = true;
     updateSaveButton();
-    const QStringList tags = m_tags->tags() + SavedLink::parseTags(m_tags->input());
+    const QStringList tags = m_tags->tagsWithTypedText();
     QPointer<AddLinkView> self(this);
     const bool added = model().add(m_url->text(), m_title->text(), m_collection, m_note->text(), tags);
     if (!self)

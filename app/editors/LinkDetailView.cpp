@@ -233,7 +233,7 @@ void LinkDetailView::save()
     if (m_saving)
         return;
     // Text still in the tag field becomes chips now, so they show even if the save fails.
-    m_tags->setTags(SavedLink::normalizedTags(m_tags->tags() + SavedLink::parseTags(m_tags->input())));
+    m_tags->setTags(m_tags->tagsWithTypedText());
     m_saving = true;
     updateSaveButton();
     QPointer<LinkDetailView> self(this);

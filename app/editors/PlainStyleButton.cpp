@@ -108,23 +108,3 @@ void PlainStyleButton::paintEvent(QPaintEvent*)
         IconSet::paint(painter, symbolRect, m_symbol, color);
     }
 }
-
-SymbolView::SymbolView(const QString& name, int pixelSize, PaletteColor color, QWidget* parent)
-    : QWidget(parent), m_name(name), m_size(pixelSize), m_color(color)
-{
-    setFixedSize(pixelSize, pixelSize);
-}
-
-bool SymbolView::event(QEvent* e)
-{
-    if (e->type() == Theme::appearanceChangeEvent())
-        update();
-    return QWidget::event(e);
-}
-
-void SymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    IconSet::paint(painter, QRectF(rect()), m_name, Palette::color(m_color, this));
-}

@@ -43,22 +43,3 @@ private:
     int m_symbolSpacing = 0;
     std::optional<qreal> m_capsuleOpacity;
 };
-
-// One symbol of the icon set in a palette colour, `pixelSize` px square.
-class SymbolView : public QWidget {
-    Q_OBJECT
-public:
-    SymbolView(const QString& name, int pixelSize, PaletteColor color, QWidget* parent = nullptr);
-
-    QString name() const { return m_name; }
-    QSize sizeHint() const override { return QSize(m_size, m_size); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    QString m_name;
-    int m_size;
-    PaletteColor m_color;
-};

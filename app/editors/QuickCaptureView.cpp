@@ -162,7 +162,7 @@ void QuickCaptureView::save()
     if (m_saving)
         return;
     // Words still in the tag field are saved too; the field keeps them.
-    m_tags->setTags(SavedLink::normalizedTags(m_tags->tags() + SavedLink::parseTags(m_tags->input())));
+    m_tags->setTags(m_tags->tagsWithTypedText());
     m_saving = true;
     updateSaveButton();
     // On success the model closes the editor, which may take this view with it.

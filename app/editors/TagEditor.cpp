@@ -3,6 +3,8 @@
 #include "PlainStyleButton.h"
 #include "TagFlowLayout.h"
 
+#include "settings/SymbolTile.h"
+
 #include "SavedLink.h"
 #include "TagCaseStyle.h"
 
@@ -159,7 +161,8 @@ TagEditor::TagEditor(QWidget* parent) : QWidget(parent)
     auto* rowLayout = new QHBoxLayout(m_row);
     rowLayout->setContentsMargins(12, 12, 12, 12);
     rowLayout->setSpacing(8);
-    auto* number = new SymbolView(QStringLiteral("number"), 14, PaletteColor::muted, m_row);
+    auto* number = new SymbolTile(QStringLiteral("number"), 12, QSize(14, 14), m_row);
+    number->setSymbolColor(PaletteColor::muted);
     rowLayout->addWidget(number);
     m_field = new QLineEdit(m_row);
     m_field->setObjectName(QStringLiteral("tagInputLineEdit"));
@@ -264,6 +267,11 @@ void TagEditor::addSuggestion(const QString& tag)
     writeTags(m_tags + QStringList{tag});
     m_field->clear();
     m_field->setFocus(Qt::OtherFocusReason);
+}
+
+QStringList TagEditor::tagsWithTypedText() const
+{
+    return SavedLink::normalizedTags(m_tags + SavedLink::parseTags(input()));
 }
 
 bool TagEditor::acceptFirstCompletion()

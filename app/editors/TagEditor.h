@@ -40,6 +40,10 @@ public:
 
     QLineEdit* inputField() const { return m_field; }
 
+    // The tags with the text still in the field added, as a save takes them: the field's text
+    // split at commas, normalised together with the tags.
+    QStringList tagsWithTypedText() const;
+
     // The Tab action: adds the first completion of the typed text; false when there is none.
     bool acceptFirstCompletion();
 

@@ -18,7 +18,10 @@ CaptureNotice plainNotice(const QString& title, const QString& message)
 
 std::optional<qsizetype> AppModel::storedCopyIndex(const QString& url) const
 {
-    return m_views.firstWithIdentity(Library::identity(url));
+    // A web address is looked up as the library stores it (trimmed), so that the known-or-new
+    // decision is the one that Library::insert and Library::saveAnnotated make.
+    const std::optional<WebAddress> address = Library::validatedURL(url);
+    return m_views.firstWithIdentity(Library::identity(address ? address->text() : url));
 }
 
 void AppModel::presentAdd()

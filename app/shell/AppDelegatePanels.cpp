@@ -2,6 +2,7 @@
 
 #include "FloatingPanel.h"
 
+#include "editors/QuickCaptureView.h"
 #include "model/AppModel.h"
 #include "theme/Theme.h"
 
@@ -153,9 +154,9 @@ QWidget* AppDelegate::tabSearchContent()
     return emptyContent();
 }
 
-QWidget* AppDelegate::captureEditorContent(const CaptureDraft&)
+QWidget* AppDelegate::captureEditorContent(const CaptureDraft& draft)
 {
-    return emptyContent();
+    return new QuickCaptureView(*m_model, draft);
 }
 
 QWidget* AppDelegate::tabSelectionContent(const TabSelectionDraft&)

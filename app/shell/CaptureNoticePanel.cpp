@@ -2,12 +2,8 @@
 
 #include "CaptureNoticeView.h"
 
-#include "theme/Shapes.h"
+#include "RoundedWindowShape.h"
 
-#include "WindowCompositing.h"
-
-#include <QPainterPath>
-#include <QRegion>
 #include <QVBoxLayout>
 
 CaptureNoticePanel::CaptureNoticePanel(QWidget* parent)
@@ -36,6 +32,5 @@ void CaptureNoticePanel::setView(CaptureNoticeView* view)
 void CaptureNoticePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!WindowCompositing::isActive())
-        setMask(QRegion(Shapes::continuousRoundedRect(QRectF(rect()), 22).toFillPolygon().toPolygon()));
+    fitRoundedWindowShape(this, 22);
 }

@@ -1,5 +1,7 @@
 #include "FloatingPanel.h"
 
+#include "RoundedWindowShape.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,6 +55,13 @@ bool TabSearchPanel::event(QEvent* event)
     if (event->type() == QEvent::WindowDeactivate && isVisible())
         hide();
     return FloatingPanel::event(event);
+}
+
+void TabSearchPanel::resizeEvent(QResizeEvent* event)
+{
+    FloatingPanel::resizeEvent(event);
+    // The tab search draws a card with 22-pixel corners.
+    fitRoundedWindowShape(this, 22);
 }
 
 void TabSearchPanel::mousePressEvent(QMouseEvent* event)

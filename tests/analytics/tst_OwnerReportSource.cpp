@@ -60,6 +60,7 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         server.route("/svc/api/usage/report",
                      LoopbackHttpServer::Response::text(R"({"days":30,"rows":[{"day":"2026-12-13","event":"links_saved","count":4},)"
+                                                        R"({"day":"2026-12-14","event":"links_saved","count":3000000000},)"
                                                         R"({"day":"2026-12-13","event":"new_event","count":2}]})",
                                                         "application/json"));
         OwnerReportSource source(configuration(server.url("/svc")));
@@ -69,8 +70,9 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
         QVERIFY(outcome->ok());
         QCOMPARE(outcome->value().days, 30);
-        QCOMPARE(outcome->value().total(UsageEvent::linksSaved), 4);
-        QCOMPARE(outcome->value().rows.size(), 2);
+        // Counts beyond the range of a 32-bit integer are read as they are.
+        QCOMPARE(outcome->value().total(UsageEvent::linksSaved), Q_INT64_C(3000000004));
+        QCOMPARE(outcome->value().rows.size(), 3);
 
         QCOMPARE(server.requests().size(), 1);
         const auto request = server.requests().first();

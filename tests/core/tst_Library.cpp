@@ -226,6 +226,56 @@ private Q_SLOTS:
         QCOMPARE(library.links().front().tags, (QStringList{"a", "b"}));
     }
 
+    // The capture editor starts from the stored link when a page was saved before; saved
+    // under another address it is a new link, and must not take the stored link's id.
+    void saveAnnotatedUnderNewAddressGivesNewId()
+    {
+        Library library;
+        library.insert({makeLink("https://old.example/a", "Stored")});
+        SavedLink edited = library.links().front();
+        edited.url = "https://new.example/b";
+        edited.title = "Edited";
+        QVERIFY(library.saveAnnotated(edited));
+        QCOMPARE(urls(library), (QStringList{"https://new.example/b", "https://old.example/a"}));
+        const SavedLink& added = library.links().front();
+        const SavedLink& stored = library.links().back();
+        QVERIFY(!added.id.isNull());
+        QVERIFY(added.id != stored.id);
+        QCOMPARE(stored.title, "Stored");
+        QCOMPARE(added.title, "Edited");
+
+        // Deleting the new link (archived first) leaves the stored one.
+        library.mutableLinks().front().isArchived = true;
+        QCOMPARE(library.deleteArchived({added.id}), 1);
+        QCOMPARE(urls(library), QStringList{"https://old.example/a"});
+    }
+
+    void insertNeverStoresTwoLinksUnderOneId()
+    {
+        Library library;
+        const SavedLink first = makeLink("https://a.example/1");
+        library.insert({first});
+        SavedLink sameId = makeLink("https://a.example/2");
+        sameId.id = first.id;
+        SavedLink sameIdAgain = makeLink("https://a.example/3");
+        sameIdAgain.id = first.id;
+        const SavedLink own = makeLink("https://a.example/4");
+        QCOMPARE(library.insert({sameId, sameIdAgain, own}), 3);
+        QSet<QUuid> ids;
+        for (const SavedLink& link : library.links())
+            ids.insert(link.id);
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(library.links().back().id, first.id); // the stored link keeps its id
+        QCOMPARE(library.links().at(2).id, own.id);    // a free id is kept
+
+        // A deleted link's id is free again: restoring it keeps it.
+        Library trimmed = library;
+        trimmed.setArchived(true, {own.id});
+        QCOMPARE(trimmed.deleteArchived({own.id}), 1);
+        QCOMPARE(trimmed.insert({own}), 1);
+        QCOMPARE(trimmed.links().front().id, own.id);
+    }
+
     void saveAnnotatedRefusesInvalidAddresses()
     {
         Library library;

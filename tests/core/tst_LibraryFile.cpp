@@ -14,6 +14,8 @@
 #include "Unprivileged.h"
 
 #include <cmath>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using Kind = LibraryFileError::Kind;
@@ -82,19 +84,19 @@ Library largeLibrary(int variant, int count)
     return library;
 }
 
-// True when the process has a file inside `folder` open (Linux: its /proc fd links).
-bool holdsFileIn(qint64 pid, const QString& folder)
-{
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    const QString prefix = QFileInfo(folder).canonicalFilePath() + u'/';
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (fd.symLinkTarget().startsWith(prefix))
-            return true;
-    }
-    return false;
-}
+// The library a writer child process saves while it is killed: large enough for several writes.
+constexpr int kKillLibrarySize = 4000;
 
-constexpr int kLargeLibrarySize = 20000;
+// The temporary copies of saves of "library.json" in the folder.
+QStringList temporaryCopies(const QString& folder)
+{
+    QStringList copies;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(u"library.json.") && name.size() == 19)
+            copies.append(name);
+    }
+    return copies;
+}
 
 } // namespace
 
@@ -207,6 +209,97 @@ private Q_SLOTS:
         QVERIFY(!LibraryFile::encode(library.value()).value().contains("unknown"));
         // A document with version 1, no links and the default collections is the empty library.
         QCOMPARE(LibraryFile::decode(document({})).value(), Library());
+    }
+
+    // Documents written by hand or by other programs read exactly as a JSON reader of the
+    // standard reads them: escapes anywhere, a repeated member (the last one counts), members
+    // the format does not know holding any JSON, numbers in any form.
+    void readsAnyLayoutOfValidJson()
+    {
+        // Written with ' for " so that the escapes stand out.
+        const QByteArray text = QByteArray(
+            "{ 'version' : 1.0,"
+            "  'extra' : {'deep' : [1, -2.5e3, true, false, null, {'x' : '\\u00e9'}], '': []},"
+            "  'collections' : ['Inbox', 'Caf\\u00e9 \\/ \\'quoted\\''],"
+            "  'links' : [ {"
+            "    '\\u0062rowser' : 'Arc', 'collection' : 'Inbox', 'createdAt' : 8.1895389925E8,"
+            "    'id' : '0F8FAD5B-D9CB-469F-A165-70867728950E', 'isArchived' : false,"
+            "    'isFavorite' : true, 'note' : 'tab\\there\\nline \\ud83d\\ude00.',"
+            "    'tags' : ['b', '#a', 'B'], 'title' : 'T\\u00edtulo',"
+            "    'url' : 'https:\\/\\/example.com\\/', 'iconURL' : null, 'importance' : 'notNeeded',"
+            "    'unknown' : [[[]]]"
+            "  }, {"
+            "    'browser' : 'Arc', 'collection' : 'Inbox', 'createdAt' : -3,"
+            "    'id' : '0f8fad5b-d9cb-469f-a165-70867728950f', 'isArchived' : true,"
+            "    'isFavorite' : false, 'note' : '', 'title' : '', 'url' : ''"
+            "  } ]"
+            "}").replace('\'', '"');
+        const auto decoded = LibraryFile::decode(text);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error().message));
+        const Library& library = decoded.value();
+        QCOMPARE(library.collections, (QStringList{"Inbox", QString::fromUtf16(u"Café / \"quoted\"")}));
+        QCOMPARE(library.links().size(), 2);
+        const SavedLink& first = library.links()[0];
+        QCOMPARE(first.browser, "Arc");
+        QCOMPARE(first.createdAt, 818953899.25);
+        QCOMPARE(first.id, QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+        QCOMPARE(first.note, QString::fromUtf16(u"tab\there\nline \U0001F600."));
+        QCOMPARE(first.tags, (QStringList{"b", "a"}));
+        QCOMPARE(first.title, QString::fromUtf16(u"Título"));
+        QCOMPARE(first.url, "https://example.com/");
+        QVERIFY(!first.iconURL);
+        QCOMPARE(first.importance, std::optional<LinkImportance>(LinkImportance::notNeeded));
+        QVERIFY(first.isFavorite && !first.isArchived);
+        const SavedLink& second = library.links()[1];
+        QCOMPARE(second.createdAt, -3.0);
+        QVERIFY(second.tags.isEmpty() && second.note.isEmpty() && second.isArchived);
+
+        // A member given twice counts with its last value; a lone half of a surrogate pair
+        // stays as it was written.
+        QByteArray repeated = text;
+        repeated.replace("\"title\" : \"T\\u00edtulo\"", "\"title\" : 7, \"title\" : \"Second\"");
+        repeated.replace("\\ud83d\\ude00", "\\udc00");
+        const auto repeatedRead = LibraryFile::decode(repeated);
+        QVERIFY(repeatedRead.ok());
+        QCOMPARE(repeatedRead->links()[0].title, "Second");
+        QCOMPARE(repeatedRead->links()[0].note, QString::fromUtf16(u"tab\there\nline \xDC00."));
+
+        // Not JSON somewhere the format does not look, or after the document: refused.
+        for (const QByteArray& broken :
+             {QByteArray(R"({"collections": [], "links": [], "version": 1, "x": [1, }])"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": [1 2]})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": 01})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": nul})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1} {})"),
+              QByteArray("{\"collections\": [\"\xC3\"], \"links\": [], \"version\": 1}")}) {
+            const auto refused = LibraryFile::decode(broken);
+            QVERIFY2(!refused.ok(), broken.constData());
+            QCOMPARE(refused.error().kind, Kind::corrupt);
+            QVERIFY(refused.error().message.contains(u"not valid JSON"));
+        }
+    }
+
+    // A text that starts with U+FEFF keeps it: some JSON readers take it for a byte-order mark
+    // at the start of a string and drop it, so it is written escaped.
+    void byteOrderMarkInTextsSurvives()
+    {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        // (QString::fromUtf16 itself drops a leading U+FEFF.)
+        const QString mark(QChar(0xFEFF));
+        SavedLink link("https://example.com/" + mark, mark + "Title", "Arc", "Inbox", 1);
+        link.note = mark + mark + "note " + mark;
+        Library library;
+        library.setLinks({link});
+        QVERIFY(file.save(library).ok());
+        const QByteArray bytes = readBytes(file.path());
+        QVERIFY(!bytes.contains("\xEF\xBB\xBF"));
+        QVERIFY2(bytes.contains("\"\\ufeffTitle\""), bytes.constData());
+        QCOMPARE(file.load().value(), library);
+        const QJsonObject read =
+            QJsonDocument::fromJson(bytes).object()["links"].toArray()[0].toObject();
+        QCOMPARE(read["title"].toString(), link.title);
+        QCOMPARE(read["note"].toString(), link.note);
     }
 
     void badInput_data()
@@ -331,36 +424,46 @@ private Q_SLOTS:
         QCOMPARE(readBytes(file.path()), before);
     }
 
-    // Kills a process that is saving a large library at many points of the save; the file on
-    // disk must always be exactly the complete old library or the complete new one.
+    // Kills a process that is saving a library at more than two hundred points spread over the
+    // whole save: at byte offsets spread over the whole document (the system stops the process
+    // as it writes past its file size limit) and at moments spread over the whole time a save
+    // takes, its last steps included. After each kill the file is exactly the complete old
+    // library (or, for a save that got through, the complete new one), and at most the killed
+    // save's own temporary copy is left: every save first removes the stale ones.
     void interruptedSaveLeavesACompleteFile()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("library.json");
         const LibraryFile file(path);
-        const Library libraries[2] = {largeLibrary(0, kLargeLibrarySize),
-                                      largeLibrary(1, kLargeLibrarySize)};
+        const Library libraries[2] = {largeLibrary(0, kKillLibrarySize),
+                                      largeLibrary(1, kKillLibrarySize)};
         const QByteArray bytes[2] = {LibraryFile::encode(libraries[0]).value(),
                                      LibraryFile::encode(libraries[1]).value()};
         QVERIFY(bytes[0] != bytes[1]);
 
-        // How long one save takes here decides where the kills land.
+        // How long one save takes here decides where the timed kills land.
         QElapsedTimer timer;
         timer.start();
         QVERIFY(file.save(libraries[1]).ok());
         QVERIFY(file.save(libraries[0]).ok());
         const qint64 saveNanos = std::max<qint64>(timer.nsecsElapsed() / 2, 1000000);
 
+        constexpr int byteKills = 200;
+        constexpr int timedKills = 40;
         int onDisk = 0;
-        int interruptedMidWrite = 0;
+        int leftTemporaries = 0;
         int replaced = 0;
-        constexpr int rounds = 18;
-        for (int round = 0; round < rounds; ++round) {
+        for (int round = 0; round < byteKills + timedKills + 1; ++round) {
             const int wanted = 1 - onDisk;
+            const bool byBytes = round < byteKills;
+            const bool letFinish = round == byteKills + timedKills;
             QProcess writer;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("TUCKERY_WRITER_TARGET", path);
             env.insert("TUCKERY_WRITER_VARIANT", QString::number(wanted));
+            const qint64 limit = qint64(bytes[wanted].size()) * round / byteKills;
+            if (byBytes)
+                env.insert("TUCKERY_WRITER_BYTES", QString::number(limit));
             writer.setProcessEnvironment(env);
             writer.setProcessChannelMode(QProcess::SeparateChannels);
             writer.start(QCoreApplication::applicationFilePath(), {"-silent", "writerProcess"});
@@ -370,42 +473,59 @@ private Q_SLOTS:
                 QVERIFY2(writer.waitForReadyRead(20000), "the writer never got ready");
                 output += writer.readAllStandardOutput();
             }
-            // The last rounds let the save finish; the others stop it somewhere along the way.
-            const bool letFinish = round >= rounds - 2;
-            if (letFinish) {
+            bool finished = false;
+            if (byBytes) {
+                // Stopped by the system at `limit` bytes of its temporary copy.
+                QVERIFY(writer.waitForFinished(30000));
+                QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            } else if (letFinish) {
                 QVERIFY(writer.waitForFinished(30000));
                 QCOMPARE(writer.exitCode(), 0);
+                finished = true;
             } else {
-                QThread::usleep(qint64(saveNanos * 1.2 * round / (rounds - 2)) / 1000);
-                // The writer holds a file in the library's folder open only while it writes.
-                if (holdsFileIn(writer.processId(), dir.path()))
-                    ++interruptedMidWrite;
+                const int k = round - byteKills;
+                QThread::usleep(qint64(saveNanos * 1.3 * k / timedKills) / 1000);
+                finished = writer.state() == QProcess::NotRunning
+                           && writer.exitStatus() == QProcess::NormalExit;
                 writer.kill();
                 QVERIFY(writer.waitForFinished(10000));
+                finished = finished || writer.exitStatus() == QProcess::NormalExit;
             }
 
             const QByteArray now = readBytes(path);
-            QVERIFY2(now == bytes[0] || now == bytes[1],
-                     qPrintable(QStringLiteral("round %1 left %2 bytes that are neither library")
-                                    .arg(round)
-                                    .arg(now.size())));
-            const int found = now == bytes[0] ? 0 : 1;
+            const int found = now == bytes[0] ? 0 : now == bytes[1] ? 1 : -1;
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("round %1 left %2 bytes that are "
+                                                           "neither library")
+                                                .arg(round)
+                                                .arg(now.size())));
+            if (byBytes || !finished) {
+                // A save stopped before its end leaves the old library; one stopped at its very
+                // last step may have put the new one in place.
+                QVERIFY2(found == onDisk || !byBytes,
+                         qPrintable(QStringLiteral("round %1: a save stopped at byte %2 replaced "
+                                                   "the library")
+                                        .arg(round)
+                                        .arg(limit)));
+            } else {
+                QCOMPARE(found, wanted);
+            }
             const auto loaded = file.load();
             QVERIFY(loaded.ok());
             QVERIFY(loaded.value() == libraries[found]);
-            // Temporary files a killed writer left behind (if the system names them) go.
-            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
-                if (name != u"library.json")
-                    QFile::remove(dir.filePath(name));
-            }
+            const QStringList temporaries = temporaryCopies(dir.path());
+            QVERIFY2(temporaries.size() <= 1, qPrintable(temporaries.join(u' ')));
+            leftTemporaries += int(temporaries.size());
             if (found != onDisk)
                 ++replaced;
             onDisk = found;
         }
-        QVERIFY2(interruptedMidWrite > 0, "no kill landed while the file was being written");
         QVERIFY(replaced > 0);
-        qInfo("%d of %d saves stopped mid-write, %d completed", interruptedMidWrite, rounds,
-              replaced);
+        // The next save removes what the last killed save left.
+        QVERIFY(file.save(libraries[onDisk]).ok());
+        QCOMPARE(temporaryCopies(dir.path()), QStringList());
+        qInfo("%d kills, %d temporary copies left behind and removed by the next save, "
+              "%d saves completed",
+              byteKills + timedKills, leftTemporaries, replaced);
     }
 
     // Runs only as the child process of interruptedSaveLeavesACompleteFile.
@@ -415,10 +535,48 @@ private Q_SLOTS:
         if (target.isEmpty())
             QSKIP("runs only as the writer process of interruptedSaveLeavesACompleteFile");
         const Library library =
-            largeLibrary(qEnvironmentVariableIntValue("TUCKERY_WRITER_VARIANT"), kLargeLibrarySize);
+            largeLibrary(qEnvironmentVariableIntValue("TUCKERY_WRITER_VARIANT"), kKillLibrarySize);
+        if (qEnvironmentVariableIsSet("TUCKERY_WRITER_BYTES")) {
+            // Writing past the limit stops the process (SIGXFSZ), without a core file.
+            const rlim_t limit = rlim_t(qEnvironmentVariable("TUCKERY_WRITER_BYTES").toLongLong());
+            const rlimit fileSize{limit, limit};
+            const rlimit core{0, 0};
+            QVERIFY(setrlimit(RLIMIT_CORE, &core) == 0);
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+        }
         fputs("ready\n", stdout);
         fflush(stdout);
         QVERIFY(LibraryFile(target).save(library).ok());
+    }
+
+    // A save removes the temporary copies killed saves of the same file left behind, and
+    // nothing else: not a copy a live save is writing (it holds a lock on it), not other files.
+    void staleTemporaryCopiesGo()
+    {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        for (const char* name : {"library.json.Ab12Cd", "library.json.zzzzzz", "library.json.bak",
+                                 "library.json.Ab12C", "library.json.Ab12Cd7", "other.json.Ab12Cd",
+                                 "library.json.Ab-2Cd", "library.json.Live99"})
+            writeBytes(dir.filePath(name), "{\"partial");
+        QVERIFY(QDir(dir.path()).mkdir("library.json.Folder"));
+        QFile live(dir.filePath("library.json.Live99"));
+        QVERIFY(live.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, (QStringList{"library.json", "library.json.Ab-2Cd", "library.json.Ab12C",
+                                    "library.json.Ab12Cd7", "library.json.Folder",
+                                    "library.json.Live99", "library.json.bak", "other.json.Ab12Cd"}));
+        QCOMPARE(file.load().value(), largeLibrary(1, 3));
+        // Once the live save is gone, its copy is stale too.
+        live.close();
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        QVERIFY(!QFileInfo::exists(dir.filePath("library.json.Live99")));
     }
 };
 

@@ -17,6 +17,10 @@ private Q_SLOTS:
         QTest::newRow("300 characters") << QString(300, u'a') << QString(180, u'a');
         // A cut never splits a letter from its accent or an emoji sequence.
         QTest::newRow("graphemes") << QString(179, u'a') + QStringLiteral("e\u0301xyz") << QString(179, u'a') + QStringLiteral("e\u0301");
+        QTest::newRow("a cut that ends on a blank") << QString(179, u'a') + QStringLiteral(" bc")
+                                                    << QString(179, u'a');
+        QTest::newRow("a cut that ends on a collapsed run")
+            << QString(178, u'a') + QStringLiteral("z \n\t bc") << QString(178, u'a') + u'z';
         QTest::newRow("emoji family") << QString(179, u'b') + QStringLiteral("👨‍👩‍👧 tail")
                                       << QString(179, u'b') + QStringLiteral("👨‍👩‍👧");
     }
@@ -25,6 +29,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expected);
         QCOMPARE(LinkTitle::clean(title), expected);
+        QCOMPARE(LinkTitle::clean(expected), expected); // a clean title stays as it is
     }
 
     void isGeneric_data()

@@ -13,8 +13,15 @@ private Q_SLOTS:
             << QStringList{" #Travel ", "travel", "TRAVEL", "#", "", "Design"}
             << QStringList{"Travel", "Design"};
         QTest::newRow("hashes at both ends") << QStringList{"##news##"} << QStringList{"news"};
-        QTest::newRow("blanks uncovered by hash removal stay")
-            << QStringList{"#  news", "news"} << QStringList{"  news", "news"};
+        QTest::newRow("blanks uncovered by hash removal go too")
+            << QStringList{"#  news", "news"} << QStringList{"news"};
+        QTest::newRow("canonically equal spellings are one tag")
+            << QStringList{QString::fromUtf16(u"Café"), QString::fromUtf16(u"Café"),
+                           QString::fromUtf16(u"CAFÉ")}
+            << QStringList{QString::fromUtf16(u"Café")};
+        QTest::newRow("first spelling kept as written")
+            << QStringList{QString::fromUtf16(u"café"), QString::fromUtf16(u"café")}
+            << QStringList{QString::fromUtf16(u"café")};
         QTest::newRow("accents are not folded")
             << QStringList{QString::fromUtf16(u"Café"), QString::fromUtf16(u"café"), "cafe"}
             << QStringList{QString::fromUtf16(u"Café"), "cafe"};
@@ -44,9 +51,54 @@ private Q_SLOTS:
             accented += QString::fromUtf16(u"e\u0301");
         const QString cut = SavedLink::normalizedTags({accented}).front();
         QCOMPARE(cut.size(), 100);
-        // A cut that leaves blanks at the end keeps them.
-        const QString spaced = QString(49, u'a') + "  b";
-        QCOMPARE(SavedLink::normalizedTags({spaced}).front(), QString(49, u'a') + " ");
+    }
+
+    // A normal tag list normalises to itself, so loading a library never changes it again;
+    // in particular a cut never leaves a blank or "#" at the end of a tag.
+    void normalisingTwiceChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QStringList>("expected");
+        const QString a49(49, u'a');
+        QTest::newRow("a cut that ends on a blank")
+            << QStringList{a49 + "  b"} << QStringList{a49};
+        QTest::newRow("a cut that ends on a hash")
+            << QStringList{a49 + "#b"} << QStringList{a49};
+        QTest::newRow("a cut that ends on a hash after a blank")
+            << QStringList{QString(48, u'a') + " #b"} << QStringList{QString(48, u'a')};
+        QTest::newRow("a cut that ends on a line break")
+            << QStringList{a49 + "\nb", "c"} << QStringList{a49, "c"};
+        QTest::newRow("a cut that ends on a wide blank after accented letters")
+            << QStringList{QString::fromUtf16(u"é").repeated(49) + QString::fromUtf16(u"　xyz")}
+            << QStringList{QString::fromUtf16(u"é").repeated(49)};
+        QTest::newRow("blanks and hashes in turn at both ends")
+            << QStringList{QString::fromUtf16(u" #  #tag# 	#")} << QStringList{"tag"};
+        QTest::newRow("a cut that makes a case duplicate")
+            << QStringList{a49, a49.toUpper() + " x"} << QStringList{a49};
+    }
+    void normalisingTwiceChangesNothing()
+    {
+        QFETCH(QStringList, tags);
+        QFETCH(QStringList, expected);
+        const QStringList once = SavedLink::normalizedTags(tags);
+        QCOMPARE(once, expected);
+        QCOMPARE(SavedLink::normalizedTags(once), once);
+        for (const QString& tag : once)
+            QCOMPARE(SavedLink::normalizedTag(tag), tag);
+    }
+
+    // A crafted backup may give one link tens of thousands of tags: duplicates are found in
+    // linear time, keeping the first form of each.
+    void manyTagsOnOneLink()
+    {
+        QStringList tags;
+        for (int i = 0; i < 80000; ++i) {
+            const QString tag = QStringLiteral("tag") + QString::number(i % 40000);
+            tags.append(i < 40000 ? tag : tag.toUpper());
+        }
+        const QStringList normal = SavedLink::normalizedTags(tags);
+        QCOMPARE(normal.size(), 40000);
+        QCOMPARE(normal, tags.first(40000));
     }
 
     void parseTags()

@@ -1,3 +1,4 @@
+#include <QLocale>
 #include <QTest>
 
 #include "LinkImportance.h"
@@ -50,6 +51,47 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, tags);
         QTEST(TagSummary::summarize(linksTagged(tags)), "expected");
+    }
+
+    // Under Turkic case rules the capital I folds apart from the small i, while one link's
+    // duplicates are still found by plain lower case: a dropped duplicate must not leave a
+    // row of its own.
+    void turkicLocalesMakeNoEmptyRows_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+        QTest::newRow("Azerbaijani") << QLocale(QLocale::Azerbaijani);
+    }
+    void turkicLocalesMakeNoEmptyRows()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale saved;
+        QLocale::setDefault(locale);
+        const QList<TagSummary> rows =
+            TagSummary::summarize(linksTagged({{"idea", "Idea"}, {"india", "INDIA"}, {"idea"}}));
+        QLocale::setDefault(saved);
+        QCOMPARE(rows, (QList<TagSummary>{{"idea", 2}, {"india", 1}}));
+    }
+
+    // One link's tags that are the same text but for the way an accent is written count once.
+    void canonicallyEqualTagsCountOnce()
+    {
+        const QString precomposed = QString::fromUtf16(u"Caf\u00e9");
+        const QString decomposed = QString::fromUtf16(u"Cafe\u0301");
+        QCOMPARE(TagSummary::summarize(linksTagged({{precomposed, decomposed}, {decomposed}})),
+                 (QList<TagSummary>{{precomposed, 2}}));
+    }
+
+    // A link with a great many tags (a crafted backup) is summarised in linear time.
+    void manyTagsOnOneLink()
+    {
+        QStringList tags;
+        for (int i = 0; i < 80000; ++i)
+            tags.append(QStringLiteral("tag") + QString::number(i % 40000));
+        const QList<TagSummary> rows = TagSummary::summarize(linksTagged({tags, {"tag7"}}));
+        QCOMPARE(rows.size(), 40000);
+        QCOMPARE(rows.front(), (TagSummary{"tag0", 1}));
+        QCOMPARE(rows.at(7), (TagSummary{"tag7", 2}));
     }
 
     void archivedLinksCount()

@@ -2,6 +2,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 #include "UsageEvent.h"
 #include "UsageReport.h"
 
@@ -92,6 +94,62 @@ private Q_SLOTS:
         QVERIFY(!UsageReport::fromJson(R"({"rows":[]})"));
         QVERIFY(!UsageReport::fromJson(R"({"days":30,"rows":[{"day":1,"event":"app_opened","count":1}]})"));
         QVERIFY(!UsageReport::fromJson("<html>"));
+    }
+
+    // Report counts are 64-bit: a busy service's totals are read exactly; what no 64-bit
+    // integer holds, or has a fraction, makes the report unreadable.
+    void reportCounts_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("past 32 bits") << QByteArray("2147483648") << true << Q_INT64_C(2147483648);
+        QTest::newRow("ten billion in exponent form") << QByteArray("1e10") << true << Q_INT64_C(10000000000);
+        QTest::newRow("largest 64-bit integer, exactly")
+            << QByteArray("9223372036854775807") << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("negative") << QByteArray("-5") << true << Q_INT64_C(-5);
+        QTest::newRow("2 to the 63rd") << QByteArray("9223372036854775808") << false << Q_INT64_C(0);
+        QTest::newRow("1e19") << QByteArray("1e19") << false << Q_INT64_C(0);
+        QTest::newRow("-1e300") << QByteArray("-1e300") << false << Q_INT64_C(0);
+        QTest::newRow("a fraction") << QByteArray("2.5") << false << Q_INT64_C(0);
+    }
+    void reportCounts()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(bool, readable);
+        QFETCH(qint64, expected);
+        const auto report = UsageReport::fromJson(
+            R"({"days":30,"rows":[{"day":"d","event":"links_saved","count":)" + count + "}]}");
+        QCOMPARE(report.has_value(), readable);
+        if (readable) {
+            QCOMPARE(report->rows.front().count, expected);
+            QCOMPARE(report->total(UsageEvent::linksSaved), expected);
+        }
+    }
+
+    // A batch read back holds whole counts of type int; anything else is refused, never
+    // converted out of range.
+    void batchCountsOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("largest int") << QByteArray("2147483647") << true;
+        QTest::newRow("one past the largest int") << QByteArray("2147483648") << false;
+        QTest::newRow("1e10") << QByteArray("1e10") << false;
+        QTest::newRow("-1e10") << QByteArray("-1e10") << false;
+        QTest::newRow("1e300") << QByteArray("1e300") << false;
+        QTest::newRow("a fraction") << QByteArray("1.5") << false;
+        QTest::newRow("text") << QByteArray("\"3\"") << false;
+    }
+    void batchCountsOutOfRange()
+    {
+        QFETCH(QByteArray, count);
+        QFETCH(bool, readable);
+        const auto batch = UsageBatch::fromJson(
+            R"({"batchID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","counts":{"links_saved":)" + count + "}}");
+        QCOMPARE(batch.has_value(), readable);
+        if (readable)
+            QCOMPARE(batch->counts.value("links_saved"), 2147483647);
     }
 };
 

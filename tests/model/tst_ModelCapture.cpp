@@ -82,6 +82,9 @@ private Q_SLOTS:
     void captureErrorsBecomeNotices();
     void oneCaptureAtATime();
     void clipboardOfferSaveAndAddNote();
+    void editorSaveOfStoredLinkUnderNewAddress();
+    void editorSaveOfKnownAddressWithBlanks_data();
+    void editorSaveOfKnownAddressWithBlanks();
 };
 
 void ModelCapture::quickRoadFromHotKeyToFile()
@@ -525,6 +528,76 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
     fixture.pasteboard->clearContentsAndSetString(QStringLiteral("https://menu.example/"));
     model.saveCurrentClipboard();
     QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().url == u"https://menu.example/"; }, 2000));
+}
+
+// The editor opened on a stored link (a note capture of a page saved before); the user typed
+// another address before saving: that is a new link, under an id of its own.
+void ModelCapture::editorSaveOfStoredLinkUnderNewAddress()
+{
+    ModelFixture fixture;
+    fixture.saveLibrary(bakingLibrary());
+    AppModel& model = fixture.start();
+    const SavedLink stored = model.library().links().at(1);
+    model.beginDraft(stored, CaptureAction::note, std::nullopt);
+    SavedLink edited = model.draft()->link;
+    edited.url = QStringLiteral("https://bread.example/sourdough");
+    edited.title = QStringLiteral("Sourdough");
+    QVERIFY(model.saveDraft(edited));
+
+    QCOMPARE(model.library().links().size(), 4);
+    const SavedLink added = model.library().links().front();
+    QCOMPARE(added.url, QStringLiteral("https://bread.example/sourdough"));
+    QVERIFY(added.id != stored.id);
+    QCOMPARE(model.library().links().at(2), stored); // untouched
+    QSet<QUuid> ids;
+    for (const SavedLink& link : model.library().links())
+        ids.insert(link.id);
+    QCOMPARE(ids.size(), 4);
+    QCOMPARE(model.undoTitle(), QStringLiteral("Save Link"));
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 1);
+    QTRY_COMPARE(fixture.libraryOnDisk(), model.library());
+
+    // Deleting the new link leaves the stored one.
+    model.deleteLink(added);
+    QCOMPARE(model.library().links().size(), 3);
+    QCOMPARE(model.library().links().at(1), stored);
+}
+
+void ModelCapture::editorSaveOfKnownAddressWithBlanks_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("blanks around it") << QStringLiteral("  https://bread.example/spelt  ");
+    QTest::newRow("a line break after it") << QStringLiteral("https://bread.example/spelt\n");
+    QTest::newRow("a tab before it and upper-case host")
+        << QStringLiteral("\thttps://BREAD.example/spelt");
+}
+
+// A stored address written with surrounding blanks is the stored link: edited in place and
+// counted as an edit, not as a new save.
+void ModelCapture::editorSaveOfKnownAddressWithBlanks()
+{
+    QFETCH(QString, address);
+    ModelFixture fixture;
+    fixture.saveLibrary(bakingLibrary());
+    AppModel& model = fixture.start();
+    const SavedLink stored = model.library().links().at(1);
+    SavedLink pasted("https://placeholder.example/", QStringLiteral("Spelt, again"),
+                     QStringLiteral("Clipboard"), QStringLiteral("Inbox"), 800000000.0);
+    model.beginDraft(pasted, CaptureAction::note, std::nullopt);
+    SavedLink edited = model.draft()->link;
+    edited.url = address;
+    edited.note = QStringLiteral("second rise");
+    QVERIFY(model.saveDraft(edited));
+
+    QCOMPARE(model.library().links().size(), 3);
+    const SavedLink after = model.library().links().at(1);
+    QCOMPARE(after.id, stored.id);
+    QCOMPARE(after.url, stored.url);
+    QCOMPARE(after.note, QStringLiteral("second rise"));
+    QCOMPARE(model.undoTitle(), QStringLiteral("Edit Link"));
+    QCOMPARE(counted(model, UsageEvent::linksSaved), 0);
+    QCOMPARE(counted(model, UsageEvent::clipboardSaved), 0);
+    QCOMPARE(counted(model, UsageEvent::noteSaved), 1);
 }
 
 QTEST_MAIN(ModelCapture)

@@ -1,0 +1,248 @@
+#include "LibraryDocumentScanner.h"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <utility>
+
+namespace LibraryDocumentScanner {
+
+static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+namespace od = simdjson::ondemand;
+constexpr auto kOk = simdjson::SUCCESS;
+
+// Reads every part of a value whose content does not matter, so that a text a reader of the
+// standard would not take as JSON is never taken here either. False on any error.
+bool skip(od::value& value)
+{
+    od::json_type type;
+    if (value.type().get(type) != kOk)
+        return false;
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object) != kOk)
+            return false;
+        for (auto member : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(member).get(field) != kOk || field.unescaped_key().get(key) != kOk
+                || !skip(field.value()))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array) != kOk)
+            return false;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item) != kOk || !skip(item))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view string;
+        return value.get_string().get(string) == kOk;
+    }
+    case od::json_type::number: {
+        double number;
+        return value.get_double().get(number) == kOk;
+    }
+    case od::json_type::boolean: {
+        bool boolean;
+        return value.get_bool().get(boolean) == kOk;
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        return value.is_null().get(isNull) == kOk && isNull;
+    }
+    }
+    return false;
+}
+
+bool isNull(od::value& value)
+{
+    od::json_type type;
+    bool null = false;
+    return value.type().get(type) == kOk && type == od::json_type::null
+           && value.is_null().get(null) == kOk && null;
+}
+
+// True when an escape in the text stood for half of a surrogate pair on its own: simdjson
+// writes the bytes of that surrogate, where a reader of the standard keeps the unit itself.
+bool holdsSurrogate(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, 0xED, std::size_t(end - p)))) != nullptr) {
+        if (++p < end && static_cast<unsigned char>(*p) >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+bool readString(od::value& value, std::string_view* out)
+{
+    return value.get_string().get(*out) == kOk && !holdsSurrogate(*out);
+}
+
+Member memberNamed(std::string_view key)
+{
+    static const std::string_view names[int(Member::count)] = {
+        "browser", "collection", "createdAt", "iconURL", "id",    "importance",
+        "isArchived", "isFavorite", "note", "tags", "title", "url"};
+    for (int i = 0; i < int(Member::count); ++i) {
+        if (names[i] == key)
+            return Member(i);
+    }
+    return Member::count;
+}
+
+bool readMember(Member member, od::value& value, Sink& sink)
+{
+    std::string_view string;
+    switch (member) {
+    case Member::createdAt: {
+        double seconds = 0;
+        if (value.get_double().get(seconds) != kOk)
+            return false;
+        sink.createdAt(seconds);
+        return true;
+    }
+    case Member::isArchived:
+    case Member::isFavorite: {
+        bool flag = false;
+        if (value.get_bool().get(flag) != kOk)
+            return false;
+        sink.flag(member, flag);
+        return true;
+    }
+    case Member::tags: {
+        if (isNull(value))
+            return true;
+        od::array array;
+        if (value.get_array().get(array) != kOk)
+            return false;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item) != kOk || !readString(item, &string))
+                return false;
+            sink.tag(string);
+        }
+        return true;
+    }
+    case Member::iconURL:
+    case Member::importance:
+        if (isNull(value))
+            return true;
+        [[fallthrough]];
+    default:
+        if (!readString(value, &string))
+            return false;
+        sink.text(member, string);
+        return true;
+    }
+}
+
+bool readLink(od::object& object, Sink& sink)
+{
+    sink.beginLink();
+    unsigned seen = 0;
+    for (auto entry : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(entry).get(field) != kOk || field.unescaped_key().get(key) != kOk)
+            return false;
+        od::value& value = field.value();
+        const Member member = memberNamed(key);
+        if (member == Member::count) {
+            if (!skip(value))
+                return false;
+            continue;
+        }
+        // A member given twice: a reader of the standard keeps the last one; leave it to one.
+        const unsigned bit = 1u << int(member);
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        if (!readMember(member, value, sink))
+            return false;
+    }
+    // Every member but the three optional ones is required.
+    constexpr unsigned optional = (1u << int(Member::iconURL)) | (1u << int(Member::importance))
+                                  | (1u << int(Member::tags));
+    constexpr unsigned all = (1u << int(Member::count)) - 1;
+    return (seen | optional) == all && sink.endLink();
+}
+
+bool readDocument(od::document& document, Sink& sink)
+{
+    od::object root;
+    if (document.get_object().get(root) != kOk)
+        return false;
+    bool hasCollections = false;
+    bool hasLinks = false;
+    bool hasVersion = false;
+    for (auto entry : root) {
+        od::field field;
+        std::string_view key;
+        if (std::move(entry).get(field) != kOk || field.unescaped_key().get(key) != kOk)
+            return false;
+        od::value& value = field.value();
+        if (key == "collections") {
+            od::array array;
+            if (hasCollections || value.get_array().get(array) != kOk)
+                return false;
+            hasCollections = true;
+            for (auto element : array) {
+                od::value item;
+                std::string_view name;
+                if (element.get(item) != kOk || !readString(item, &name))
+                    return false;
+                sink.collection(name);
+            }
+        } else if (key == "links") {
+            od::array array;
+            if (hasLinks || value.get_array().get(array) != kOk)
+                return false;
+            hasLinks = true;
+            for (auto element : array) {
+                od::value item;
+                od::object object;
+                if (element.get(item) != kOk || item.get_object().get(object) != kOk
+                    || !readLink(object, sink))
+                    return false;
+            }
+        } else if (key == "version") {
+            double version = 0;
+            if (hasVersion || value.get_double().get(version) != kOk || version != 1)
+                return false;
+            hasVersion = true;
+        } else if (!skip(value)) {
+            return false;
+        }
+    }
+    // Nothing may follow the document's object.
+    const char* rest = nullptr;
+    return hasCollections && hasLinks && hasVersion
+           && document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+} // namespace
+
+bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink)
+{
+    if (capacity < size + kPadding)
+        return false;
+    od::parser parser;
+    od::document document;
+    return parser.iterate(data, size, capacity).get(document) == kOk && readDocument(document, sink);
+}
+
+} // namespace LibraryDocumentScanner

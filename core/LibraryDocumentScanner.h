@@ -1,0 +1,47 @@
+#pragma once
+
+// Walks a library document with simdjson's On Demand parser and hands its values to a sink.
+// It is built for the processors it can run fastest on (on x86-64: with AVX2), so it includes
+// nothing but simdjson and the standard library, and shares no code with the rest of the
+// program that could be built for another processor.
+
+#include <cstddef>
+#include <string_view>
+
+namespace LibraryDocumentScanner {
+
+// The members of a link object the format knows, in their written (key) order.
+enum class Member { browser, collection, createdAt, iconURL, id, importance, isArchived,
+                    isFavorite, note, tags, title, url, count };
+
+// Receives the values of a document that has every member the format needs, of its type.
+// The texts are UTF-8 and valid only for the call.
+class Sink {
+public:
+    virtual void collection(std::string_view name) = 0;
+    virtual void beginLink() = 0;
+    // A text member of the link; an optional one that is null is not handed over.
+    virtual void text(Member member, std::string_view value) = 0;
+    virtual void createdAt(double seconds) = 0;
+    virtual void flag(Member member, bool value) = 0;
+    virtual void tag(std::string_view tag) = 0;
+    // False when the link cannot be read after all (its id or importance is no valid value).
+    virtual bool endLink() = 0;
+
+protected:
+    ~Sink() = default;
+};
+
+// How many readable bytes must follow the document.
+constexpr std::size_t kPadding = 64;
+
+// Hands the document's values to the sink. False when the document is anything but a valid
+// library as a reader of the standard reads it, to the letter (not JSON anywhere, unknown
+// members included; a member missing, null or of another type; a member given twice; another
+// version; a text escaping half of a surrogate pair on its own): the caller then reads it in
+// another way that says what is wrong. The bytes must be followed by readable padding up to
+// `capacity` (at least kPadding bytes). Call it only where LibraryFileReader says the
+// processor can run it.
+bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink);
+
+} // namespace LibraryDocumentScanner
