@@ -361,7 +361,20 @@ QList<SavedLink> LinkDay::links() const
 QList<LinkDay> LinkDay::group(const QList<SavedLink>& links, const QDateTime& now,
                               const QTimeZone& timeZone, const QLocale& locale)
 {
-    if (links.isEmpty())
+    return group(links, nullptr, links.size(), now, timeZone, locale);
+}
+
+QList<LinkDay> LinkDay::group(const QList<SavedLink>& links, const QList<qsizetype>& positions,
+                              const QDateTime& now, const QTimeZone& timeZone, const QLocale& locale)
+{
+    return group(links, positions.constData(), positions.size(), now, timeZone, locale);
+}
+
+QList<LinkDay> LinkDay::group(const QList<SavedLink>& links, const qsizetype* positions,
+                              qsizetype count, const QDateTime& now, const QTimeZone& timeZone,
+                              const QLocale& locale)
+{
+    if (count == 0)
         return {};
 
     DayClock days(icuTimeZone(timeZone, now));
@@ -375,7 +388,8 @@ QList<LinkDay> LinkDay::group(const QList<SavedLink>& links, const QDateTime& no
     QHash<qint64, qsizetype> groupOfDay;
     qint64 lastDay = 0;
     qsizetype lastGroup = -1;
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = positions ? positions[k] : k;
         const qint64 day = days.dayNumber(links[i].createdAt * 1000.0 + unixOffsetMs);
         if (lastGroup < 0 || day != lastDay) {
             auto it = groupOfDay.constFind(day);

@@ -27,7 +27,9 @@ public:
     const QString& label() const { return m_label; }
 
     qsizetype count() const { return m_order.isEmpty() ? m_source.size() : m_order.size(); }
-    const SavedLink& link(qsizetype i) const { return m_order.isEmpty() ? m_source[i] : m_source[m_order[i]]; }
+    const SavedLink& link(qsizetype i) const { return m_source[position(i)]; }
+    // Where the group's i-th link stands in the list the group was made from.
+    qsizetype position(qsizetype i) const { return m_order.isEmpty() ? i : m_order[i]; }
     // The links as a list of their own.
     QList<SavedLink> links() const;
 
@@ -61,6 +63,10 @@ public:
     // the machine: the caller passes the current instant, the zone and the locale.
     static QList<LinkDay> group(const QList<SavedLink>& links, const QDateTime& now,
                                 const QTimeZone& timeZone, const QLocale& locale);
+    // The same for the links of `links` at `positions` (in that order), without copying them:
+    // the groups' positions are positions in `links`.
+    static QList<LinkDay> group(const QList<SavedLink>& links, const QList<qsizetype>& positions,
+                                const QDateTime& now, const QTimeZone& timeZone, const QLocale& locale);
 
     // The calendar day of `instant` in `timeZone`, in the locale's abbreviated date style and
     // without a time (US English: "Jan 5, 2025").
@@ -68,6 +74,10 @@ public:
 
 private:
     LinkDay(const QDateTime& id, const QString& label, const QList<SavedLink>& source, QList<qsizetype> order);
+    // Groups the links at positions[0 … count) (every link in order when `positions` is null).
+    static QList<LinkDay> group(const QList<SavedLink>& links, const qsizetype* positions,
+                                qsizetype count, const QDateTime& now, const QTimeZone& timeZone,
+                                const QLocale& locale);
 
     QDateTime m_id;
     QString m_label;

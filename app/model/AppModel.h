@@ -165,9 +165,13 @@ public:
     // The visible links as positions in library().links(): the same answer without copying
     // the links, for a list that draws only the rows on screen.
     QList<qsizetype> visibleLinkPositions() const;
+    // The visible links ranked for the typed query, as the "Best matches" list shows them.
+    QList<qsizetype> bestMatchPositions() const;
     QList<TagSummary> tagSummaries() const;
     QStringList domainOptions() const;
     QStringList allTags() const;
+    // Every tag of the library (archived links included) with its count, by name.
+    QList<TagSummary> allTagSummaries() const;
     QList<TagSummary> tagSearchSuggestions() const;
     QString searchScopeTitle() const;
     bool hasRefinements() const;

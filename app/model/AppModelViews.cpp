@@ -24,6 +24,11 @@ QList<qsizetype> AppModel::visibleLinkPositions() const
     return m_views.visiblePositions(listState());
 }
 
+QList<qsizetype> AppModel::bestMatchPositions() const
+{
+    return m_views.bestMatchPositions(listState());
+}
+
 QList<TagSummary> AppModel::tagSummaries() const
 {
     return m_views.tagSummaries(listState());
@@ -40,6 +45,11 @@ QStringList AppModel::allTags() const
     for (const TagSummary& row : m_views.allTagSummaries())
         names.append(row.name);
     return names;
+}
+
+QList<TagSummary> AppModel::allTagSummaries() const
+{
+    return m_views.allTagSummaries();
 }
 
 QList<TagSummary> AppModel::tagSearchSuggestions() const

@@ -111,33 +111,43 @@ bool DomainIcon::event(QEvent* e)
 
 void DomainIcon::paintEvent(QPaintEvent*)
 {
-    const AppAppearance appearance = Theme::appearanceOf(this);
     QPainter painter(this);
+    paint(painter, QRectF(0, 0, side, side), m_domain, m_image, Theme::appearanceOf(this));
+}
+
+void DomainIcon::paint(QPainter& painter, const QRectF& area, const QString& domain, const QImage& image,
+                       AppAppearance appearance)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Drawn at the tile's own size, scaled into the area.
+    painter.translate(area.topLeft());
+    painter.scale(area.width() / side, area.height() / side);
     const QRectF tile(0, 0, side, side);
-    const MonogramColors colors = monogramColors(m_domain, appearance.isDark());
+    const MonogramColors colors = monogramColors(domain, appearance.isDark());
+    const bool hasImage = !image.isNull();
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(hasImage() ? Palette::color(PaletteColor::raised, appearance) : colors.background);
+    painter.setBrush(hasImage ? Palette::color(PaletteColor::raised, appearance) : colors.background);
     painter.drawPath(Shapes::continuousRoundedRect(tile, 12));
 
-    if (hasImage()) {
+    if (hasImage) {
         // Scaled to fit 26 × 26, keeping its proportions, with rounded corners.
         const QRectF frame(tile.center().x() - 13, tile.center().y() - 13, 26, 26);
-        QSizeF fitted = QSizeF(m_image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
         const QRectF target(frame.center().x() - fitted.width() / 2,
                             frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
-        painter.save();
-        painter.setClipPath(Shapes::continuousRoundedRect(frame, 5));
-        painter.drawImage(target, m_image);
+        painter.setClipPath(Shapes::continuousRoundedRect(frame, 5), Qt::IntersectClip);
+        painter.drawImage(target, image);
         painter.restore();
         return;
     }
-    const QString letter = monogram(m_domain);
-    if (letter.isEmpty())
-        return;
-    painter.setFont(Theme::font(18, QFont::DemiBold));
-    painter.setPen(colors.letter);
-    painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, letter);
+    const QString letter = monogram(domain);
+    if (!letter.isEmpty()) {
+        painter.setFont(Theme::font(18, QFont::DemiBold));
+        painter.setPen(colors.letter);
+        painter.drawText(tile, Qt::AlignCenter | Qt::TextSingleLine, letter);
+    }
+    painter.restore();
 }

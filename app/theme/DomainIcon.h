@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppAppearance.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <optional>
 
+class QPainter;
 class SiteIconLoader;
 
 // The 42 × 42 px tile that stands for a website in every list of links or tabs: the site's
@@ -42,6 +45,10 @@ public:
         QColor letter;
     };
     static MonogramColors monogramColors(const QString& domain, bool dark);
+    // Draws the tile into `tile` (42 × 42 at scale 1): the image when there is one, else the
+    // monogram. Painted lists use this for rows that have no widget of their own.
+    static void paint(QPainter& painter, const QRectF& tile, const QString& domain, const QImage& image,
+                      AppAppearance appearance);
 
     QSize sizeHint() const override { return QSize(side, side); }
 

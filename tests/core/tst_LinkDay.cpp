@@ -116,6 +116,30 @@ private Q_SLOTS:
         QCOMPARE(titles(days[0]), (QStringList{"new", "middle", "middle twin", "old"}));
     }
 
+    void groupingPositionsMatchesGroupingTheLinksThemselves()
+    {
+        const QDateTime now = at("2026-05-10T23:00:00");
+        const QList<SavedLink> library{
+            linkAt(at("2026-05-10T08:00:00"), "old"),   linkAt(at("2026-05-09T18:00:00"), "left out"),
+            linkAt(at("2026-05-10T18:00:00"), "new"),   linkAt(at("2026-05-08T12:00:00"), "earlier"),
+            linkAt(at("2026-05-10T12:00:00"), "middle"), linkAt(at("2026-05-10T12:00:00"), "middle twin")};
+        const QList<qsizetype> positions{5, 0, 3, 2, 4};
+        QList<SavedLink> copied;
+        for (qsizetype p : positions)
+            copied << library[p];
+
+        const QList<LinkDay> byPosition = LinkDay::group(library, positions, now, berlin, english);
+        const QList<LinkDay> byCopy = LinkDay::group(copied, now, berlin, english);
+        QCOMPARE(labels(byPosition), labels(byCopy));
+        QCOMPARE(labels(byPosition), (QStringList{"Today", "Friday, May 8"}));
+        for (qsizetype d = 0; d < byPosition.size(); ++d)
+            QCOMPARE(titles(byPosition[d]), titles(byCopy[d]));
+        // The positions name the links in the list that was grouped.
+        QCOMPARE(byPosition[0].position(0), 2);
+        QCOMPARE(titles(byPosition[0]), (QStringList{"new", "middle twin", "middle", "old"}));
+        QCOMPARE(byPosition[1].position(0), 3);
+    }
+
     void groupingFollowsTheGivenTimeZone()
     {
         // 23:30 UTC is still the 5th in London but already the 6th in Tokyo.

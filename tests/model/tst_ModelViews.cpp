@@ -34,6 +34,34 @@ QList<SavedLink> plainVisibleLinks(const AppModel& model)
     return kept;
 }
 
+// The "Best matches" order as the rule states it: relevance (no extra text, none counting as 0)
+// computed inside each comparison, then the later creation date, library order otherwise.
+QList<QUuid> plainBestMatches(const AppModel& model)
+{
+    QList<SavedLink> links = plainVisibleLinks(model);
+    const QString query = model.query();
+    const auto relevance = [&](const SavedLink& link) {
+        return LinkSearch::score(query, link.title, link.url, link.note, link.tags, QString()).value_or(0);
+    };
+    std::stable_sort(links.begin(), links.end(), [&](const SavedLink& a, const SavedLink& b) {
+        if (relevance(a) != relevance(b))
+            return relevance(a) > relevance(b);
+        return a.createdAt > b.createdAt;
+    });
+    QList<QUuid> ids;
+    for (const SavedLink& link : links)
+        ids.append(link.id);
+    return ids;
+}
+
+QList<QUuid> idsAt(const AppModel& model, const QList<qsizetype>& positions)
+{
+    QList<QUuid> ids;
+    for (qsizetype position : positions)
+        ids.append(model.library().links().at(position).id);
+    return ids;
+}
+
 QList<SavedLink> inScope(const AppModel& model)
 {
     const bool everywhere = model.searchEverywhere() && !TextRules::isBlank(model.query());
@@ -98,6 +126,7 @@ void expectSameAsFresh(AppModel& model)
                         QCOMPARE(visible, fresh.visibleLinks(state));
                         QCOMPARE(visible, plainVisibleLinks(model));
                         QCOMPARE(model.visibleLinkPositions(), fresh.visiblePositions(state));
+                        QCOMPARE(idsAt(model, model.bestMatchPositions()), plainBestMatches(model));
                         QCOMPARE(model.tagSummaries(), fresh.tagSummaries(state));
                         QCOMPARE(model.tagSummaries(), TagSummary::summarize(inScope(model)));
                     }
@@ -460,6 +489,7 @@ void ModelViews::largeLibraryGivesTheSameAnswer()
             {words[(i / 3) % words.size()]});
         link.isArchived = i % 11 == 0;
         link.isFavorite = i % 5 == 0;
+        link.createdAt += (i % 13) * 3600.0;
         links.append(link);
     }
     Library library;
@@ -473,6 +503,7 @@ void ModelViews::largeLibraryGivesTheSameAnswer()
         model.setSearchEverywhere(query != u"1234");
         model.setFilter(QStringLiteral("Favorites"));
         QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
+        QCOMPARE(idsAt(model, model.bestMatchPositions()), plainBestMatches(model));
     }
 }
 

@@ -1,0 +1,237 @@
+#include "LibraryListModel.h"
+
+#include "LibraryControls.h"
+
+#include "model/AppModel.h"
+
+#include "LinkDay.h"
+#include "ReferenceTime.h"
+#include "TextRules.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+const SavedLink& emptyLink()
+{
+    static const SavedLink none;
+    return none;
+}
+
+QDate localDate(const QDateTime& instant)
+{
+    return instant.toTimeZone(QTimeZone::systemTimeZone()).date();
+}
+
+} // namespace
+
+LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
+    : QAbstractListModel(parent), m_model(model)
+{
+    m_now = clock();
+    m_midnight.setSingleShot(true);
+    m_midnight.setTimerType(Qt::PreciseTimer);
+    connect(&m_midnight, &QTimer::timeout, this, &LibraryListModel::readClock);
+
+    connect(&model, &AppModel::libraryChanged, this, [this] { schedule(true); });
+    for (auto changed : {&AppModel::filterChanged, &AppModel::queryChanged, &AppModel::searchEverywhereChanged,
+                         &AppModel::selectedTagChanged, &AppModel::selectedDomainChanged,
+                         &AppModel::notesOnlyChanged}) {
+        connect(&model, changed, this, [this] {
+            m_listChanged = true;
+            schedule(false);
+        });
+    }
+    refresh();
+    scheduleMidnight();
+}
+
+QDateTime LibraryListModel::clock() const
+{
+    const auto& now = m_model.environment().now;
+    return now ? ReferenceTime::toDateTime(now()) : QDateTime::currentDateTimeUtc();
+}
+
+void LibraryListModel::readClock()
+{
+    setNow(clock());
+}
+
+void LibraryListModel::setNow(const QDateTime& now)
+{
+    const bool newDay = localDate(now) != localDate(m_now);
+    m_now = now;
+    if (newDay)
+        schedule(false);
+    scheduleMidnight();
+}
+
+void LibraryListModel::scheduleMidnight()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime local = m_now.toTimeZone(zone);
+    const QDateTime midnight(local.date().addDays(1), QTime(0, 0), zone);
+    // A little after midnight, so the clock read then is surely in the new day.
+    const qint64 wait = std::clamp<qint64>(m_now.msecsTo(midnight) + 20, 20, 24 * 3600 * 1000);
+    m_midnight.start(int(wait));
+}
+
+void LibraryListModel::schedule(bool libraryChanged)
+{
+    m_libraryChanged = m_libraryChanged || libraryChanged;
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(this, &LibraryListModel::refreshNow, Qt::QueuedConnection);
+}
+
+void LibraryListModel::refreshNow()
+{
+    if (m_pending)
+        refresh();
+}
+
+void LibraryListModel::ensureCurrent() const
+{
+    // Rows of an earlier library name positions that may have moved: they are rebuilt before
+    // anyone reads them. Rows of an earlier scope or query are still rows of this library and
+    // wait for the coalesced rebuild.
+    if (m_pending && m_libraryChanged)
+        const_cast<LibraryListModel*>(this)->refresh();
+}
+
+void LibraryListModel::refresh()
+{
+    m_pending = false;
+    const bool keepsPlace = !std::exchange(m_listChanged, false);
+    m_libraryChanged = false;
+    const QList<SavedLink>& links = m_model.library().links();
+
+    QList<qint64> rows;
+    QList<Group> groups;
+    qsizetype linkCount = 0;
+    const bool ranked = !TextRules::isBlank(m_model.query());
+    if (ranked) {
+        const QList<qsizetype> positions = m_model.bestMatchPositions();
+        if (!positions.isEmpty()) {
+            rows.reserve(positions.size() + 1);
+            groups.append(Group{QStringLiteral("Best matches"), positions.size(), 0});
+            rows.append(-1);
+            rows.append(positions.begin(), positions.end());
+            linkCount = positions.size();
+        }
+    } else {
+        const QList<qsizetype> positions = m_model.visibleLinkPositions();
+        const QList<LinkDay> days =
+            LinkDay::group(links, positions, m_now, QTimeZone::systemTimeZone(), QLocale());
+        rows.reserve(positions.size() + days.size());
+        groups.reserve(days.size());
+        for (const LinkDay& day : days) {
+            groups.append(Group{day.label(), day.count(), int(rows.size())});
+            rows.append(-qint64(groups.size()));
+            for (qsizetype i = 0; i < day.count(); ++i)
+                rows.append(day.position(i));
+        }
+        linkCount = positions.size();
+    }
+
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_groups = std::move(groups);
+    m_linkCount = linkCount;
+    m_ranked = ranked;
+    ++m_refreshCount;
+    endResetModel();
+    Q_EMIT refreshed(keepsPlace);
+}
+
+int LibraryListModel::rowCount(const QModelIndex& parent) const
+{
+    ensureCurrent();
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LibraryListModel::data(const QModelIndex& index, int role) const
+{
+    ensureCurrent();
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const int row = index.row();
+    const bool heading = isHeading(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return heading ? group(groupIndex(row)).label : link(row).title;
+    case Qt::AccessibleTextRole:
+        if (heading)
+            return group(groupIndex(row)).label + QStringLiteral(", ")
+                   + LibraryText::linkCount(group(groupIndex(row)).count);
+        return link(row).title + QStringLiteral(", ") + link(row).domain()
+               + (link(row).isArchived ? QStringLiteral(", Archived") : QString());
+    case LinkPositionRole:
+        return heading ? QVariant() : QVariant::fromValue(linkPosition(row));
+    case IsHeadingRole:
+        return heading;
+    default:
+        return {};
+    }
+}
+
+bool LibraryListModel::isHeading(int row) const
+{
+    ensureCurrent();
+    return row >= 0 && row < m_rows.size() && m_rows.at(row) < 0;
+}
+
+qsizetype LibraryListModel::linkPosition(int row) const
+{
+    ensureCurrent();
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row) < 0)
+        return -1;
+    return qsizetype(m_rows.at(row));
+}
+
+const SavedLink& LibraryListModel::link(int row) const
+{
+    const qsizetype position = linkPosition(row);
+    const QList<SavedLink>& links = m_model.library().links();
+    return position >= 0 && position < links.size() ? links.at(position) : emptyLink();
+}
+
+int LibraryListModel::groupIndex(int row) const
+{
+    ensureCurrent();
+    if (row < 0 || row >= m_rows.size() || m_groups.isEmpty())
+        return -1;
+    if (m_rows.at(row) < 0)
+        return int(-m_rows.at(row) - 1);
+    // The last group whose heading comes before the row.
+    const auto after = std::upper_bound(m_groups.cbegin(), m_groups.cend(), row,
+                                        [](int r, const Group& g) { return r < g.headingRow; });
+    return int(after - m_groups.cbegin()) - 1;
+}
+
+bool LibraryListModel::isFirstInGroup(int row) const
+{
+    return !isHeading(row) && isHeading(row - 1);
+}
+
+bool LibraryListModel::isLastInGroup(int row) const
+{
+    ensureCurrent();
+    return !isHeading(row) && (row + 1 >= m_rows.size() || m_rows.at(row + 1) < 0);
+}
+
+int LibraryListModel::rowOfLink(const QUuid& id) const
+{
+    ensureCurrent();
+    const QList<SavedLink>& links = m_model.library().links();
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const qint64 position = m_rows.at(row);
+        if (position >= 0 && position < links.size() && links.at(position).id == id)
+            return row;
+    }
+    return -1;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "TagSummary.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class LabeledButton;
+class MenuButton;
+class QLineEdit;
+#include <QMessageBox>
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class ThemedLabel;
+
+// The tags screen: every tag of the library with its number of links, alphabetical or by number
+// of links ("tagSummarySortOrder"); a tag opens the library filtered by it, and can be renamed
+// everywhere or removed from every link after a confirmation. The screen owns no library data;
+// its own state is the row being renamed, the rename draft and the tag awaiting removal, all
+// forgotten when the screen is left.
+class TagsView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString sortOrderKey = QStringLiteral("tagSummarySortOrder");
+
+    explicit TagsView(AppModel& model, QWidget* parent = nullptr);
+
+    // Back to the state of a screen just shown: no rename, no pending removal, the list at its
+    // top.
+    void resetView();
+
+    TagSummarySortOrder sortOrder() const;
+    void setSortOrder(TagSummarySortOrder order);
+    // The tags in the order shown.
+    QList<TagSummary> shownTags() const;
+
+    std::optional<QString> editingTag() const { return m_editingTag; }
+    QString draft() const { return m_draft; }
+    std::optional<TagSummary> deletingTag() const { return m_deletingTag; }
+
+    // What the rows' controls do (the rows call these; tests too).
+    void choose(const TagSummary& tag);
+    void beginRename(const TagSummary& tag);
+    void setDraft(const QString& draft);
+    void saveRename(const TagSummary& tag);
+    void cancelRename();
+    void askRemove(const TagSummary& tag);
+
+    MenuButton* sortMenu() const { return m_sortMenu; }
+    QMessageBox* removeConfirmation() const { return m_confirmation; }
+    QScrollArea* list() const { return m_scroll; }
+    // The row of a tag, by its name.
+    QWidget* row(const QString& name) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void rebuildRows();
+
+    AppModel& m_model;
+    LabeledButton* m_back;
+    ThemedLabel* m_count;
+    MenuButton* m_sortMenu;
+    QStackedWidget* m_body;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_rows;
+    QList<TagSummary> m_shown;
+    bool m_dirty = true;
+
+    std::optional<QString> m_editingTag;
+    QString m_draft;
+    std::optional<TagSummary> m_deletingTag;
+    QPointer<QMessageBox> m_confirmation;
+};
