@@ -241,6 +241,7 @@ private Q_SLOTS:
                  QStringLiteral("https://bread.example/spelt"));
         QCOMPARE(model().library().links().at(1).url,
                  QStringLiteral("https://bread.example/barley"));
+        model().flush(); // the notice comes once the file holds the links
         QCOMPARE(model().toast()->title, QStringLiteral("2 tabs saved"));
         // Nothing closes in the browser.
         QCOMPARE(urlsOf(*fixture, safari).size(), 4);
