@@ -4,6 +4,8 @@
 #include "FloatingPanel.h"
 #include "LibraryWindow.h"
 
+#include "library/AppRootView.h"
+
 #include "model/AppModel.h"
 #include "system/ApplicationMover.h"
 #include "theme/AppAppearance.h"
@@ -126,9 +128,14 @@ void AppDelegate::installCallbacks()
 void AppDelegate::buildLibraryWindow()
 {
     m_libraryWindow = std::make_unique<LibraryWindow>(*m_environment.model.defaults);
-    // The root view of the library window arrives with the library views; until then the
-    // window shows its paper alone.
-    m_libraryWindow->setCentralWidget(new QWidget);
+    // Made inside the window, so that the focus it chooses for itself is the window's.
+    auto* root = new AppRootView(*m_model, m_libraryWindow.get());
+    m_libraryWindow->setCentralWidget(root);
+    // The library screen takes the search focus whenever "Tuckery.focusSearch" is posted.
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, root, [root](const QString& name) {
+        if (name == NotificationCenter::focusSearch)
+            root->focusSearch();
+    });
     m_libraryWindow->restoreFrame();
 }
 
