@@ -9,8 +9,11 @@
 
 #include <QSet>
 
+#include "EarlierLinks.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unicode/uchar.h>
 
@@ -311,15 +314,44 @@ bool containsPhrase(const QStringList& titleWords, const QStringList& phrase)
 // --- Index ----------------------------------------------------------------------------------
 
 struct Index::Data {
-    // One tagged example: the first example of its page.
+    // Orders are spaced so that links put in between others get orders of their own.
+    static constexpr qint64 kSpacing = qint64(1) << 20;
+
+    // One link learnt from: the texts its evidence comes from (kept shared with the link, so an
+    // unchanged link is told by its data), its place in the list as an order, and the next
+    // link of its page (same identity) in list order.
+    struct Entry {
+        QUuid id;
+        QString url;
+        QString title;
+        QStringList tags;
+        QString identity;
+        qint64 order = 0;
+        int nextOfPage = -1;
+        int example = -1; // when it is the first link of its page and tagged
+        bool live = false;
+
+        bool isSameAs(const SavedLink& link) const
+        {
+            return id == link.id && EarlierLinks::sameData(url, link.url)
+                   && EarlierLinks::sameData(title, link.title)
+                   && EarlierLinks::sameData(tags, link.tags);
+        }
+    };
+    // One tagged example: the first link of its page.
     struct Example {
+        int entry = -1;
+        qint64 order = 0;
         int site = -1;
+        QStringList tags;        // normalised
+        QList<int> keyOfTag;     // the key of each tag, in tag order
         // Sorted, so that a link with a great many tags is looked up in logarithmic time.
         QList<int> tagKeys;      // one per normalised tag, repeats kept (two written forms)
         QList<int> distinctKeys;
         QList<int> learnedWords; // distinct
         int lowercaseTags = 0;
         int leadingUppercaseTags = 0;
+        bool live = false;
 
         int occurrences(int key) const
         {
@@ -330,16 +362,16 @@ struct Index::Data {
         {
             return std::binary_search(distinctKeys.cbegin(), distinctKeys.cend(), key);
         }
+        // The first written form of the key in this example.
+        QString form(int key) const { return tags.at(keyOfTag.indexOf(key)); }
     };
     struct TagKey {
         QList<Word> phrase; // the words of the tag
         int count = 0;
-        // The first written form and the first form met in another example, so that leaving
-        // out one example still leaves the right display name.
-        int firstExample = -1;
-        QString firstForm;
-        int secondExample = -1;
-        QString secondForm;
+        // The earliest example with the key, and the earliest other one, so that leaving out
+        // one example still leaves the right display name.
+        int first = -1;
+        int second = -1;
     };
     struct Site {
         int examples = 0;
@@ -351,7 +383,13 @@ struct Index::Data {
         QHash<int, int> pairCounts; // tag key → examples with both
     };
 
-    QList<Example> examples;
+    std::vector<Entry> entries;
+    std::vector<int> freeEntries;
+    QHash<QUuid, int> entryById;
+    QHash<QString, int> pageHead; // identity → its first entry
+    std::vector<Example> examples;
+    std::vector<int> freeExamples;
+    int liveExamples = 0;
     QHash<QString, int> exampleByIdentity;
     QList<TagKey> keys;
     QHash<QString, int> keyIds;
@@ -363,10 +401,19 @@ struct Index::Data {
     QHash<QString, QList<int>> learnedByDeletion; // words of 5 or more characters
     int lowercaseTags = 0;
     int leadingUppercaseTags = 0;
+    QSet<int> keysToName; // keys that lost their first or second example
 
-    void add(const SavedLink& link, const QStringList& tags);
+    // Follows the list: what changed since the last call is unlearnt and learnt again.
+    void follow(const QList<SavedLink>& links);
+
     int keyId(const QString& tag);
     int learnedId(const QString& word);
+    void addEntry(const SavedLink& link, qint64 order);
+    void removeEntry(int entry);
+    void makeExample(int entry);
+    void dropExample(int entry);
+    void nameKeys();
+    static void meet(TagKey& key, int example, const std::vector<Example>& examples);
 };
 
 int Index::Data::keyId(const QString& tag)
@@ -401,11 +448,46 @@ int Index::Data::learnedId(const QString& text)
     return id;
 }
 
-void Index::Data::add(const SavedLink& link, const QStringList& tags)
+void Index::Data::meet(TagKey& key, int example, const std::vector<Example>& examples)
 {
-    const int index = int(examples.size());
-    Example example;
+    const qint64 order = examples[size_t(example)].order;
+    if (key.first < 0) {
+        key.first = example;
+    } else if (example == key.first) {
+        return;
+    } else if (order < examples[size_t(key.first)].order) {
+        key.second = key.first;
+        key.first = example;
+    } else if (example != key.second
+               && (key.second < 0 || order < examples[size_t(key.second)].order)) {
+        key.second = example;
+    }
+}
 
+void Index::Data::makeExample(int entryIndex)
+{
+    Entry& entry = entries[size_t(entryIndex)];
+    const QStringList tags = SavedLink::normalizedTags(entry.tags);
+    if (tags.isEmpty())
+        return;
+    int index;
+    if (!freeExamples.empty()) {
+        index = freeExamples.back();
+        freeExamples.pop_back();
+    } else {
+        index = int(examples.size());
+        examples.emplace_back();
+    }
+    entry.example = index;
+    Example example;
+    example.entry = entryIndex;
+    example.order = entry.order;
+    example.tags = tags;
+    example.live = true;
+
+    SavedLink link;
+    link.url = entry.url;
+    link.title = entry.title;
     const QString site = siteOf(link);
     auto siteIt = siteIds.constFind(site);
     if (siteIt == siteIds.cend()) {
@@ -418,16 +500,8 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
 
     for (const QString& tag : tags) {
         const int key = keyId(tag);
-        TagKey& info = keys[key];
-        ++info.count;
-        if (info.firstExample < 0) {
-            info.firstExample = index;
-            info.firstForm = tag;
-        } else if (info.secondExample < 0 && info.firstExample != index) {
-            info.secondExample = index;
-            info.secondForm = tag;
-        }
-        example.tagKeys.append(key);
+        ++keys[key].count;
+        example.keyOfTag.append(key);
         ++siteInfo.keyCounts[key];
         switch (TagCaseStyle::matching(tag)) {
         case TagCaseStyle::lowercase: ++example.lowercaseTags; break;
@@ -437,6 +511,7 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
     }
     lowercaseTags += example.lowercaseTags;
     leadingUppercaseTags += example.leadingUppercaseTags;
+    example.tagKeys = example.keyOfTag;
     std::sort(example.tagKeys.begin(), example.tagKeys.end());
     example.distinctKeys = example.tagKeys;
     example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
@@ -447,30 +522,224 @@ void Index::Data::add(const SavedLink& link, const QStringList& tags)
         if (example.learnedWords.contains(id))
             continue;
         example.learnedWords.append(id);
-        LearnedWord& entry = learned[id];
-        ++entry.links;
-        for (int key : example.distinctKeys)
-            ++entry.pairCounts[key];
+        LearnedWord& learnedWord = learned[id];
+        ++learnedWord.links;
+        for (int key : std::as_const(example.distinctKeys))
+            ++learnedWord.pairCounts[key];
     }
-    examples.append(std::move(example));
+    examples[size_t(index)] = std::move(example);
+    for (int key : std::as_const(examples[size_t(index)].distinctKeys))
+        meet(keys[key], index, examples);
+    exampleByIdentity.insert(entry.identity, index);
+    ++liveExamples;
+}
+
+void Index::Data::dropExample(int entryIndex)
+{
+    Entry& entry = entries[size_t(entryIndex)];
+    const int index = entry.example;
+    if (index < 0)
+        return;
+    entry.example = -1;
+    Example& example = examples[size_t(index)];
+    Site& site = sites[example.site];
+    --site.examples;
+    for (int key : std::as_const(example.tagKeys)) {
+        --keys[key].count;
+        auto count = site.keyCounts.find(key);
+        if (--count.value() == 0)
+            site.keyCounts.erase(count);
+    }
+    for (int key : std::as_const(example.distinctKeys)) {
+        TagKey& info = keys[key];
+        if (info.first == index || info.second == index)
+            keysToName.insert(key);
+    }
+    for (int id : std::as_const(example.learnedWords)) {
+        LearnedWord& word = learned[id];
+        --word.links;
+        for (int key : std::as_const(example.distinctKeys)) {
+            auto pairs = word.pairCounts.find(key);
+            if (--pairs.value() == 0)
+                word.pairCounts.erase(pairs);
+        }
+    }
+    lowercaseTags -= example.lowercaseTags;
+    leadingUppercaseTags -= example.leadingUppercaseTags;
+    exampleByIdentity.remove(entry.identity);
+    example = Example();
+    freeExamples.push_back(index);
+    --liveExamples;
+}
+
+void Index::Data::addEntry(const SavedLink& link, qint64 order)
+{
+    int index;
+    if (!freeEntries.empty()) {
+        index = freeEntries.back();
+        freeEntries.pop_back();
+    } else {
+        index = int(entries.size());
+        entries.emplace_back();
+    }
+    Entry& entry = entries[size_t(index)];
+    entry = Entry{link.id, link.url, link.title, link.tags, Library::identity(link.url), order, -1, -1, true};
+    entryById.insert(link.id, index);
+
+    // Only the first link of a page teaches anything.
+    auto head = pageHead.find(entry.identity);
+    if (head == pageHead.end()) {
+        pageHead.insert(entry.identity, index);
+        makeExample(index);
+    } else if (order < entries[size_t(*head)].order) {
+        entries[size_t(index)].nextOfPage = *head;
+        dropExample(*head);
+        *head = index;
+        makeExample(index);
+    } else {
+        int before = *head;
+        while (entries[size_t(before)].nextOfPage >= 0
+               && entries[size_t(entries[size_t(before)].nextOfPage)].order < order)
+            before = entries[size_t(before)].nextOfPage;
+        entries[size_t(index)].nextOfPage = entries[size_t(before)].nextOfPage;
+        entries[size_t(before)].nextOfPage = index;
+    }
+}
+
+void Index::Data::removeEntry(int index)
+{
+    Entry& entry = entries[size_t(index)];
+    auto head = pageHead.find(entry.identity);
+    if (*head == index) {
+        dropExample(index);
+        const int next = entry.nextOfPage;
+        if (next >= 0) {
+            *head = next;
+            makeExample(next);
+        } else {
+            pageHead.erase(head);
+        }
+    } else {
+        int before = *head;
+        while (entries[size_t(before)].nextOfPage != index)
+            before = entries[size_t(before)].nextOfPage;
+        entries[size_t(before)].nextOfPage = entry.nextOfPage;
+    }
+    const auto byId = entryById.constFind(entry.id);
+    if (byId != entryById.cend() && *byId == index)
+        entryById.erase(byId);
+    entries[size_t(index)] = Entry();
+    freeEntries.push_back(index);
+}
+
+void Index::Data::nameKeys()
+{
+    if (keysToName.isEmpty())
+        return;
+    for (int key : std::as_const(keysToName)) {
+        keys[key].first = -1;
+        keys[key].second = -1;
+    }
+    for (size_t index = 0; index < examples.size(); ++index) {
+        const Example& example = examples[index];
+        if (!example.live)
+            continue;
+        for (int key : example.distinctKeys) {
+            if (keysToName.contains(key))
+                meet(keys[key], int(index), examples);
+        }
+    }
+    keysToName.clear();
+}
+
+void Index::Data::follow(const QList<SavedLink>& links)
+{
+    const qsizetype count = links.size();
+    // The links that are still there, unchanged, with their entries; they must keep their order.
+    std::vector<int> kept(size_t(count), -1);
+    std::vector<char> seen(entries.size(), 0);
+    qint64 lastOrder = std::numeric_limits<qint64>::min();
+    bool inOrder = true;
+    if (!entryById.isEmpty()) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto found = entryById.constFind(links[i].id);
+            if (found == entryById.cend() || seen[size_t(*found)])
+                continue;
+            const Entry& entry = entries[size_t(*found)];
+            if (!entry.isSameAs(links[i]))
+                continue;
+            kept[size_t(i)] = *found;
+            seen[size_t(*found)] = 1;
+            inOrder = inOrder && entry.order > lastOrder;
+            lastOrder = entry.order;
+        }
+    }
+    if (!inOrder) {
+        // Links moved among each other: learn the list afresh.
+        *this = Data();
+        follow(links);
+        return;
+    }
+    for (size_t index = 0; index < seen.size(); ++index) {
+        if (entries[index].live && !seen[index])
+            removeEntry(int(index));
+    }
+
+    // Orders for the new links, between those of the kept links around them.
+    std::vector<qint64> orders(size_t(count), 0);
+    bool renumber = false;
+    for (qsizetype i = 0; i < count && !renumber;) {
+        if (kept[size_t(i)] >= 0) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < count && kept[size_t(end)] < 0)
+            ++end;
+        const qint64 run = end - i;
+        qint64 low;
+        qint64 high;
+        if (i > 0) {
+            low = entries[size_t(kept[size_t(i - 1)])].order;
+            high = end < count ? entries[size_t(kept[size_t(end)])].order : low + (run + 1) * kSpacing;
+        } else {
+            high = end < count ? entries[size_t(kept[size_t(end)])].order : (run + 1) * kSpacing;
+            low = high - (run + 1) * kSpacing;
+        }
+        const qint64 step = (high - low) / (run + 1);
+        if (step < 1)
+            renumber = true;
+        for (qint64 k = 0; k < run; ++k)
+            orders[size_t(i + k)] = low + step * (k + 1);
+        i = end;
+    }
+    if (renumber) {
+        // No room left between two kept links: every link takes its position as its order.
+        for (qsizetype i = 0; i < count; ++i) {
+            orders[size_t(i)] = i * kSpacing;
+            if (kept[size_t(i)] >= 0) {
+                Entry& entry = entries[size_t(kept[size_t(i)])];
+                entry.order = orders[size_t(i)];
+                if (entry.example >= 0)
+                    examples[size_t(entry.example)].order = entry.order;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        if (kept[size_t(i)] < 0)
+            addEntry(links[i], orders[size_t(i)]);
+    }
+    nameKeys();
 }
 
 Index::Index(const QList<SavedLink>& examples) : d(std::make_unique<Data>())
 {
-    QSet<QString> pages;
-    pages.reserve(examples.size());
-    d->examples.reserve(examples.size());
-    for (const SavedLink& example : examples) {
-        const QString identity = Library::identity(example.url);
-        if (pages.contains(identity))
-            continue;
-        pages.insert(identity);
-        const QStringList tags = SavedLink::normalizedTags(example.tags);
-        if (tags.isEmpty())
-            continue;
-        d->exampleByIdentity.insert(identity, int(d->examples.size()));
-        d->add(example, tags);
-    }
+    d->follow(examples);
+}
+
+void Index::follow(const QList<SavedLink>& links)
+{
+    d->follow(links);
 }
 
 Index::~Index() = default;
@@ -503,8 +772,8 @@ Index::Ranking Index::rank(const SavedLink& link) const
     // The examples of the link's own page are left out: their contributions are taken back
     // from the totals below.
     const int excludedIndex = d->exampleByIdentity.value(Library::identity(link.url), -1);
-    const Data::Example* excluded = excludedIndex >= 0 ? &d->examples[excludedIndex] : nullptr;
-    if (d->examples.size() - (excluded ? 1 : 0) == 0)
+    const Data::Example* excluded = excludedIndex >= 0 ? &d->examples[size_t(excludedIndex)] : nullptr;
+    if (d->liveExamples - (excluded ? 1 : 0) == 0)
         return {};
 
     struct Evidence {
@@ -609,14 +878,17 @@ Index::Ranking Index::rank(const SavedLink& link) const
 
     struct Ranked {
         Candidate candidate;
-        int key; // first met among the examples; settles names the name order cannot tell apart
+        qint64 met; // where the key was first met; settles names the name order cannot tell apart
     };
     QList<Ranked> ranked;
     ranked.reserve(candidates.size());
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         const Data::TagKey& info = d->keys[it.key()];
-        const QString& name = info.firstExample == excludedIndex ? info.secondForm : info.firstForm;
-        ranked.append({{name, it->score, it->support}, it.key()});
+        const int named = info.first == excludedIndex ? info.second : info.first;
+        if (named < 0)
+            continue;
+        const QString name = d->examples[size_t(named)].form(it.key());
+        ranked.append({{name, it->score, it->support}, d->examples[size_t(info.first)].order});
     }
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.candidate.score != b.candidate.score)
@@ -626,7 +898,7 @@ Index::Ranking Index::rank(const SavedLink& link) const
         const int byName = NameOrder::compare(a.candidate.name, b.candidate.name);
         if (byName != 0)
             return byName < 0;
-        return a.key < b.key;
+        return a.met < b.met;
     });
 
     Ranking ranking;

@@ -69,6 +69,11 @@ public:
     // name order). Examples of the link's own page (same identity) are left out.
     QList<Candidate> candidates(const SavedLink& link) const;
 
+    // Follows a changed list of examples: what changed since the index was learnt (or last
+    // followed) is unlearnt and learnt again; links that stayed as they were cost nearly
+    // nothing. The index then suggests exactly what one learnt afresh from the list would.
+    void follow(const QList<SavedLink>& examples);
+
     // The first `limit` candidates' names, written in the user's tag case style.
     QStringList suggestions(const SavedLink& link, int limit) const;
 

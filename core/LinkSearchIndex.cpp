@@ -2,7 +2,12 @@
 
 #include "EarlierLinks.h"
 
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
+
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace {
@@ -140,6 +145,54 @@ LinkSearchIndex::LinkSearchIndex(const QList<SavedLink>& links)
             pieces.push_back(Piece{nullptr, 0, &links[i]});
         append(makeChunk<Chunk, Source>(pieces, turkic));
     }
+}
+
+LinkSearchIndex LinkSearchIndex::built(const QList<SavedLink>& links, QThreadPool* pool)
+{
+    // Shared with the helpers, which may start only after the work is done.
+    struct Work {
+        QList<SavedLink> links;
+        bool turkic = false;
+        std::vector<std::shared_ptr<const Chunk>> chunks;
+        std::atomic<qsizetype> next{0};
+        QMutex mutex;
+        QWaitCondition finished;
+        qsizetype done = 0;
+
+        void run()
+        {
+            qsizetype c;
+            std::vector<Piece> pieces;
+            while ((c = next.fetch_add(1)) < qsizetype(chunks.size())) {
+                pieces.clear();
+                for (qsizetype i = c * kChunkSize; i < std::min(links.size(), (c + 1) * kChunkSize); ++i)
+                    pieces.push_back(Piece{nullptr, 0, &links[i]});
+                std::shared_ptr<const Chunk> chunk = makeChunk<Chunk, Source>(pieces, turkic);
+                QMutexLocker lock(&mutex);
+                chunks[size_t(c)] = std::move(chunk);
+                if (++done == qsizetype(chunks.size()))
+                    finished.wakeAll();
+            }
+        }
+    };
+    auto work = std::make_shared<Work>();
+    work->links = links;
+    work->turkic = LinkSearch::usesTurkicCaseRules();
+    work->chunks.resize(size_t((links.size() + kChunkSize - 1) / kChunkSize));
+    const qsizetype helpers = std::min<qsizetype>(pool ? pool->maxThreadCount() : 0,
+                                                  qsizetype(work->chunks.size()) - 1);
+    for (qsizetype i = 0; i < helpers; ++i)
+        pool->start([work] { work->run(); });
+    work->run();
+    LinkSearchIndex index;
+    {
+        QMutexLocker lock(&work->mutex);
+        while (work->done < qsizetype(work->chunks.size()))
+            work->finished.wait(&work->mutex);
+        for (std::shared_ptr<const Chunk>& chunk : work->chunks)
+            index.append(std::move(chunk));
+    }
+    return index;
 }
 
 std::pair<const LinkSearchIndex::Chunk*, qsizetype> LinkSearchIndex::locate(qsizetype index) const

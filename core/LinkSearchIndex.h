@@ -5,6 +5,8 @@
 
 #include <QList>
 
+class QThreadPool;
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +23,10 @@ class LinkSearchIndex {
 public:
     LinkSearchIndex();
     explicit LinkSearchIndex(const QList<SavedLink>& links);
+
+    // The index of the list, its chunks folded on the threads of the pool as well as on the
+    // calling thread.
+    static LinkSearchIndex built(const QList<SavedLink>& links, QThreadPool* pool);
     ~LinkSearchIndex();
     LinkSearchIndex(const LinkSearchIndex&);
     LinkSearchIndex& operator=(const LinkSearchIndex&);

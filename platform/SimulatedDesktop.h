@@ -12,7 +12,8 @@ namespace SimulatedDesktop {
 QString pathFromEnvironment();
 
 // The desktop's top-level object; nothing when the path is empty or the file is missing or
-// not a JSON object.
+// not a JSON object. A path that names anything but a regular file (a FIFO, a folder, a
+// device) is refused at once, with a warning the first time.
 std::optional<QJsonObject> read(const QString& path);
 
 // Replaces the file atomically with the object. False when it could not be written.

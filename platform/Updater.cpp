@@ -2,10 +2,6 @@
 
 Status<ErrorMessage> InertUpdater::startUpdater()
 {
-    if (!m_started) {
-        m_started = true;
-        Q_EMIT canCheckForUpdatesChanged(true);
-    }
     return {};
 }
 

@@ -23,20 +23,19 @@ Q_SIGNALS:
 };
 
 // The updater of this system: it has no release feed, so it checks nothing and downloads
-// nothing. Once started it accepts check requests (and ignores them) and keeps the automatic
-// flag in memory.
+// nothing. It says that it cannot check (so "Check for Updates…" stays disabled), ignores a
+// check request all the same, and keeps the automatic flag in memory.
 class InertUpdater : public Updater {
     Q_OBJECT
 public:
     using Updater::Updater;
 
     Status<ErrorMessage> startUpdater() override;
-    bool canCheckForUpdates() const override { return m_started; }
+    bool canCheckForUpdates() const override { return false; }
     bool automaticallyChecksForUpdates() const override { return m_automatic; }
     void setAutomaticallyChecksForUpdates(bool on) override;
     void checkForUpdates() override {}
 
 private:
-    bool m_started = false;
     bool m_automatic = false;
 };

@@ -74,7 +74,7 @@ void UsageAnalytics::flush()
     QNetworkRequest request = UsageService::request(m_endpoint, requestTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Tuckery"));
-    QNetworkReply* reply = m_session->post(request, batch->toJson());
+    QNetworkReply* reply = UsageService::postOnce(m_session, request, batch->toJson());
     m_upload = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] {
         // The answer is not read: the batch counts as delivered whatever happened.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -24,5 +25,10 @@ QNetworkAccessManager* makeSession(QObject* parent);
 
 // A request that neither sends nor keeps cookies and never follows a redirect.
 QNetworkRequest request(const QUrl& url, int timeoutMs);
+
+// POSTs `body` at most once. The network layer sends a request again when the connection
+// closes before an answer arrives, although the service may have read and counted it; this
+// body cannot be read a second time, so such a request fails instead.
+QNetworkReply* postOnce(QNetworkAccessManager* session, QNetworkRequest request, const QByteArray& body);
 
 } // namespace UsageService

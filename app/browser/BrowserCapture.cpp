@@ -173,8 +173,9 @@ Result<Browser, CaptureError> BrowserCapture::target()
 
 qint64 BrowserCapture::processIDOf(const QString& bundleID) const
 {
+    // A copy that has quit may still be listed, even before the live one.
     for (const RunningApplication& application : m_workspace.runningApplications()) {
-        if (application.bundleID == bundleID)
+        if (!application.terminated && application.bundleID == bundleID)
             return application.processID;
     }
     return 0;

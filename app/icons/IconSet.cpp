@@ -1,9 +1,12 @@
 #include "IconSet.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <memory>
+#include <unordered_map>
 
 static void initIconResources()
 {
@@ -23,22 +26,36 @@ QString resourcePath(const QString& name)
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
 
+// The parsed drawings by name; an unknown or broken drawing is remembered as none.
+using RendererCache = std::unordered_map<QString, std::unique_ptr<QSvgRenderer>>;
+
+RendererCache& rendererCache()
+{
+    static RendererCache cache;
+    return cache;
+}
+
 QSvgRenderer* renderer(const QString& name)
 {
     initIconResources();
-    static QHash<QString, QSvgRenderer*> renderers;
-    if (auto it = renderers.constFind(name); it != renderers.constEnd())
-        return it.value();
-    QSvgRenderer* r = nullptr;
+    RendererCache& renderers = rendererCache();
+    // Freed with the application object, while what the drawings use is still there (and at
+    // exit at the latest).
+    static const bool freedWithApplication = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine([] { rendererCache().clear(); });
+        return true;
+    }();
+    Q_UNUSED(freedWithApplication);
+    if (auto it = renderers.find(name); it != renderers.end())
+        return it->second.get();
+    std::unique_ptr<QSvgRenderer> r;
     if (QFile::exists(resourcePath(name))) {
-        r = new QSvgRenderer(resourcePath(name));
-        if (!r->isValid()) {
-            delete r;
-            r = nullptr;
-        }
+        r = std::make_unique<QSvgRenderer>(resourcePath(name));
+        if (!r->isValid())
+            r.reset();
     }
-    renderers.insert(name, r);
-    return r;
+    return renderers.emplace(name, std::move(r)).first->second.get();
 }
 
 } // namespace

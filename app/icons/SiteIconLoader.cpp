@@ -6,6 +6,7 @@
 #include "SiteIcon.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
@@ -139,7 +140,8 @@ SiteIconLoader::SiteIconLoader(Options options, QObject* parent)
     m_network->setCookieJar(nullptr);
     m_network->setCache(nullptr);
     m_network->setAutoDeleteReplies(false);
-    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed by the loader itself, one checked hop at a time.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 SiteIconLoader::~SiteIconLoader()
@@ -351,15 +353,21 @@ void SiteIconLoader::finish(const std::shared_ptr<Load>& load, const std::option
 
 void SiteIconLoader::fetch(const QUrl& url, qint64 limit, bool allowPrefix, FetchCompletion completion)
 {
+    fetchHop(url, limit, allowPrefix, Chain{}, std::move(completion));
+}
+
+void SiteIconLoader::fetchHop(const QUrl& url, qint64 limit, bool allowPrefix, const Chain& chain,
+                              FetchCompletion completion)
+{
     const QString host = hostKey(url);
     int& active = m_hostActive[host];
     if (active < maxConnectionsPerHost) {
         ++active;
-        startFetch(url, host, limit, allowPrefix, std::move(completion));
+        startFetch(url, host, limit, allowPrefix, chain, std::move(completion));
         return;
     }
-    m_hostQueue[host].push_back([this, url, host, limit, allowPrefix, completion = std::move(completion)] {
-        startFetch(url, host, limit, allowPrefix, completion);
+    m_hostQueue[host].push_back([this, url, host, limit, allowPrefix, chain, completion = std::move(completion)] {
+        startFetch(url, host, limit, allowPrefix, chain, completion);
     });
 }
 
@@ -379,11 +387,14 @@ void SiteIconLoader::releaseHost(const QString& host)
 }
 
 void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 limit, bool allowPrefix,
-                                FetchCompletion completion)
+                                const Chain& chain, FetchCompletion completion)
 {
+    // The whole chain of redirects shares one time limit, counted from its first request.
+    const QDeadlineTimer until =
+        chain.deadline.value_or(QDeadlineTimer(m_options.resourceTimeoutMs));
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "image/*,text/html;q=0.5");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
@@ -404,10 +415,11 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
 
-    // Ends the fetch exactly once; whatever is still being transferred is cancelled.
-    const auto end = [this, reply, deadline, state, host, completion](std::optional<FetchResult> result) {
+    // Ends this request exactly once; whatever is still being transferred is cancelled. False
+    // when it had already ended.
+    const auto close = [this, reply, deadline, state, host] {
         if (state->done)
-            return;
+            return false;
         state->done = true;
         QObject::disconnect(reply, nullptr, this, nullptr);
         QObject::disconnect(deadline, nullptr, this, nullptr);
@@ -419,7 +431,28 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
             reply->abort();
         reply->deleteLater();
         releaseHost(host);
-        completion(std::move(result));
+        return true;
+    };
+    // Ends the fetch with its result.
+    const auto end = [close, completion](std::optional<FetchResult> result) {
+        if (close())
+            completion(std::move(result));
+    };
+    // A redirect: the next address is checked like the first one and asked for in turn, up to
+    // `maxRedirects` hops. False when the answer is no redirect.
+    const auto redirect = [this, reply, close, end, limit, allowPrefix, chain, until, completion] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+            return false;
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        const QUrl next = reply->url().resolved(location.toUrl());
+        if (!location.isValid() || chain.redirects >= maxRedirects || !acceptable(next)) {
+            end(std::nullopt);
+            return true;
+        }
+        if (close())
+            fetchHop(next, limit, allowPrefix, Chain{chain.redirects + 1, until}, completion);
+        return true;
     };
     const auto headAcceptable = [reply, state, limit, allowPrefix] {
         if (state->headChecked)
@@ -451,21 +484,19 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
         return true;
     };
 
-    connect(reply, &QNetworkReply::redirected, this, [reply, end](const QUrl& target) {
-        const QUrl absolute = reply->url().resolved(target);
-        if (acceptable(absolute))
-            Q_EMIT reply->redirectAllowed();
-        else
-            end(std::nullopt);
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [headAcceptable, drain, end] {
+    connect(reply, &QNetworkReply::metaDataChanged, this, redirect);
+    connect(reply, &QNetworkReply::readyRead, this, [redirect, headAcceptable, drain, end] {
+        if (redirect())
+            return;
         if (!headAcceptable()) {
             end(std::nullopt);
             return;
         }
         drain();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, state, headAcceptable, drain, end] {
+    connect(reply, &QNetworkReply::finished, this, [reply, state, redirect, headAcceptable, drain, end] {
+        if (reply->error() == QNetworkReply::NoError && redirect())
+            return;
         if (reply->error() != QNetworkReply::NoError || !headAcceptable()) {
             end(std::nullopt);
             return;
@@ -474,5 +505,5 @@ void SiteIconLoader::startFetch(const QUrl& url, const QString& host, qint64 lim
             end(FetchResult{state->buffer, reply->url(), false});
     });
     connect(deadline, &QTimer::timeout, this, [end] { end(std::nullopt); });
-    deadline->start(m_options.resourceTimeoutMs);
+    deadline->start(std::chrono::milliseconds(qMax<qint64>(0, until.remainingTime())));
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,8 @@ public:
     static constexpr int thumbnailMaxPixels = 84;
     // No icon needs more; an image that declares more is refused before it is decoded.
     static constexpr int maxSourceSide = 4096;
+    // Redirects followed for one address (each hop checked like the address itself).
+    static constexpr int maxRedirects = 16;
 
     struct Options {
         QString directory;                     // the disk-cache folder, created on first write
@@ -98,6 +101,11 @@ private:
         bool cut = false;
     };
     using FetchCompletion = std::function<void(std::optional<FetchResult>)>;
+    // Where a fetch stands in a chain of redirects.
+    struct Chain {
+        int redirects = 0;
+        std::optional<QDeadlineTimer> deadline; // from the first request on
+    };
 
     QDateTime now() const;
     void deliver(const Waiter& waiter, const std::optional<QByteArray>& data);
@@ -111,8 +119,10 @@ private:
     void finish(const std::shared_ptr<Load>& load, const std::optional<QByteArray>& data);
 
     void fetch(const QUrl& url, qint64 limit, bool allowPrefix, FetchCompletion completion);
+    void fetchHop(const QUrl& url, qint64 limit, bool allowPrefix, const Chain& chain,
+                  FetchCompletion completion);
     void startFetch(const QUrl& url, const QString& hostKey, qint64 limit, bool allowPrefix,
-                    FetchCompletion completion);
+                    const Chain& chain, FetchCompletion completion);
     void releaseHost(const QString& hostKey);
 
     Options m_options;

@@ -177,6 +177,9 @@ void AppModel::loadLibrary()
         m_views.reset(m_library);
         return;
     }
+    // A save that was stopped (the app killed, the machine off) may have left its temporary
+    // copy beside the file.
+    m_file.removeStaleTemporaries();
     Result<Library, LibraryFileError> loaded = m_file.load();
     if (loaded.ok()) {
         m_library = std::move(loaded).value();
@@ -191,6 +194,9 @@ void AppModel::loadLibrary()
                   + loaded.error().message;
     }
     m_views.reset(m_library);
+    // What the list views, the duplicate check and the tag suggestions derive from the library
+    // is worked out on worker threads meanwhile.
+    m_views.prepareInBackground(m_autoTaggingEnabled);
 }
 
 double AppModel::now() const

@@ -3,6 +3,7 @@
 
 #include "Workspace.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -73,5 +74,12 @@ void AppModel::revealLibrary()
 {
     if (m_file.path().isEmpty() || !m_environment.workspace)
         return;
-    m_environment.workspace->revealFile(m_file.path());
+    const QFileInfo file(m_file.path());
+    if (file.exists()) {
+        m_environment.workspace->revealFile(file.filePath());
+        return;
+    }
+    // Before the first save there is no file yet: show the folder it will be written to.
+    QDir().mkpath(file.absolutePath());
+    m_environment.workspace->revealFile(file.absolutePath());
 }

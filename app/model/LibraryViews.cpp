@@ -84,10 +84,8 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
 {
     // What was derived from the previous library is large for a large library.
     struct Discarded {
-        std::unique_ptr<Facts> facts;
-        std::unique_ptr<LinkSearchIndex> search;
-        std::shared_ptr<const LinkAutoTagging::Index> autoTagging;
-        QFuture<std::shared_ptr<const LinkAutoTagging::Index>> autoTaggingBuild;
+        std::shared_ptr<Facts> facts;
+        std::shared_ptr<LinkSearchIndex> search;
         std::optional<std::pair<LibraryListState, QList<SavedLink>>> lastVisible;
         std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastPositions;
         std::optional<std::pair<LibraryListState, QList<qsizetype>>> lastBestMatches;
@@ -97,14 +95,27 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         std::optional<QSet<QUuid>> archivedIDs;
         std::optional<QHash<QString, QUuid>> firstOfIdentity;
     };
+    // Pieces still being worked out for the previous library are taken as they come: the next
+    // ones follow them.
+    if (m_factsBuild.isValid())
+        facts();
+    if (m_searchBuild.isValid())
+        search();
+    if (m_identityBuild.isValid())
+        firstWithIdentity(QString());
     auto discarded = std::make_unique<Discarded>();
     if (m_facts)
         discarded->facts = std::exchange(m_previousFacts, std::move(m_facts));
     if (m_search) {
         discarded->search = std::exchange(m_previousSearch, std::move(m_search));
     }
-    discarded->autoTagging = std::exchange(m_autoTagging, nullptr);
-    discarded->autoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
+    // The tag suggestions of this library will follow the last ones learnt.
+    if (m_autoTagging) {
+        m_previousAutoTagging = std::exchange(m_autoTagging, nullptr);
+        m_previousAutoTaggingBuild = {};
+    } else if (m_autoTaggingBuild.isValid()) {
+        m_previousAutoTaggingBuild = std::exchange(m_autoTaggingBuild, {});
+    }
     discarded->lastVisible = std::exchange(m_lastVisible, std::nullopt);
     discarded->lastPositions = std::exchange(m_lastPositions, std::nullopt);
     discarded->lastBestMatches = std::exchange(m_lastBestMatches, std::nullopt);
@@ -147,14 +158,48 @@ void LibraryViews::prepare(bool autoTagging)
 const LinkSearchIndex& LibraryViews::search()
 {
     if (!m_search) {
-        if (m_previousSearch) {
-            m_search = std::make_unique<LinkSearchIndex>(m_previousSearch->updated(links()));
+        if (m_searchBuild.isValid()) {
+            m_search = std::exchange(m_searchBuild, {}).result();
+        } else if (m_previousSearch) {
+            m_search = std::make_shared<LinkSearchIndex>(m_previousSearch->updated(links()));
             disposeOnWorker(std::move(m_previousSearch));
         } else {
-            m_search = std::make_unique<LinkSearchIndex>(links());
+            m_search = std::make_shared<LinkSearchIndex>(links());
         }
     }
     return *m_search;
+}
+
+void LibraryViews::prepareInBackground(bool autoTagging)
+{
+    // Each piece on a worker, from its own share of the list (a change of the library while
+    // they run then copies the list rather than change it under them); the first read of a
+    // piece waits for it.
+    if (!m_facts && !m_factsBuild.isValid()) {
+        m_factsBuild = QtConcurrent::run([links = links(), previous = std::exchange(m_previousFacts, nullptr)] {
+            return computeFacts(links, previous);
+        });
+    }
+    if (!m_search && !m_searchBuild.isValid()) {
+        m_searchBuild = QtConcurrent::run([links = links(), previous = std::exchange(m_previousSearch, nullptr)] {
+            return std::make_shared<LinkSearchIndex>(
+                previous ? previous->updated(links)
+                         : LinkSearchIndex::built(links, QThreadPool::globalInstance()));
+        });
+    }
+    if (!m_firstOfIdentity && !m_identityBuild.isValid())
+        m_identityBuild = QtConcurrent::run([links = links()] { return firstOfIdentity(links); });
+    if (autoTagging)
+        prepareAutoTagging();
+}
+
+void LibraryViews::waitForBackgroundWork()
+{
+    facts();
+    search();
+    firstWithIdentity(QString());
+    if (m_autoTaggingBuild.isValid())
+        autoTagging();
 }
 
 bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
@@ -164,17 +209,26 @@ bool LibraryViews::isInScope(const SavedLink& link, const QString& filter)
 
 const LibraryViews::Facts& LibraryViews::facts()
 {
-    if (m_facts)
-        return *m_facts;
-    auto facts = std::make_unique<Facts>();
-    std::unique_ptr<Facts> previous = std::move(m_previousFacts);
+    if (!m_facts) {
+        if (m_factsBuild.isValid())
+            m_facts = std::exchange(m_factsBuild, {}).result();
+        else
+            m_facts = computeFacts(links(), std::exchange(m_previousFacts, nullptr));
+    }
+    return *m_facts;
+}
+
+std::shared_ptr<LibraryViews::Facts> LibraryViews::computeFacts(const QList<SavedLink>& links,
+                                                                std::shared_ptr<Facts> previous)
+{
+    auto facts = std::make_shared<Facts>();
     if (previous) {
         facts->keys = std::move(previous->keys);
         facts->forms = std::move(previous->forms);
         facts->keyOfFolded = std::move(previous->keyOfFolded);
         facts->keyAndFormOfTag = std::move(previous->keyAndFormOfTag);
     }
-    const qsizetype count = links().size();
+    const qsizetype count = links.size();
     facts->sources.reserve(count);
     facts->domains.reserve(count);
     facts->foldedDomains.reserve(count);
@@ -183,8 +237,8 @@ const LibraryViews::Facts& LibraryViews::facts()
     facts->hasNote.reserve(count);
     EarlierLinks earlier(previous ? previous->sources.size() : 0, count,
                          [&previous](qsizetype k) { return previous->sources[k].id; });
-    QHash<QString, QString> foldedOfDomain;
-    for (const SavedLink& link : links()) {
+    QHash<QString, QString> foldedOfDomain; // site name → its folded form; the names are shared
+    for (const SavedLink& link : links) {
         const qsizetype old = previous ? earlier.positionOf(facts->sources.size(), link.id) : -1;
         if (old >= 0 && previous->sources[old].isSameAs(link)) {
             facts->sources.append(previous->sources[old]);
@@ -200,7 +254,7 @@ const LibraryViews::Facts& LibraryViews::facts()
         auto folded = foldedOfDomain.constFind(domain);
         if (folded == foldedOfDomain.cend())
             folded = foldedOfDomain.insert(domain, LinkSearch::folded(domain));
-        facts->domains.append(domain);
+        facts->domains.append(folded.key());
         facts->foldedDomains.append(folded.value());
 
         QList<int> keys;
@@ -227,8 +281,7 @@ const LibraryViews::Facts& LibraryViews::facts()
     }
     if (previous)
         disposeOnWorker(std::move(previous));
-    m_facts = std::move(facts);
-    return *m_facts;
+    return facts;
 }
 
 QList<SavedLink> LibraryViews::visibleLinks(const LibraryListState& state)
@@ -445,18 +498,25 @@ const QSet<QUuid>& LibraryViews::archivedIDs()
     return *m_archivedIDs;
 }
 
+QHash<QString, QUuid> LibraryViews::firstOfIdentity(const QList<SavedLink>& links)
+{
+    QHash<QString, QUuid> first;
+    first.reserve(links.size());
+    for (const SavedLink& link : links) {
+        const QString key = Library::identity(link.url);
+        if (!first.contains(key))
+            first.insert(key, link.id);
+    }
+    return first;
+}
+
 std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
 {
     if (!m_firstOfIdentity) {
-        QHash<QString, QUuid> first;
-        first.reserve(links().size());
-        for (const SavedLink& link : links())
-            {
-                const QString key = Library::identity(link.url);
-                if (!first.contains(key))
-                    first.insert(key, link.id);
-            }
-        m_firstOfIdentity = std::move(first);
+        if (m_identityBuild.isValid())
+            m_firstOfIdentity = std::exchange(m_identityBuild, {}).result();
+        else
+            m_firstOfIdentity = firstOfIdentity(links());
     }
     const auto found = m_firstOfIdentity->constFind(key);
     if (found == m_firstOfIdentity->cend())
@@ -472,22 +532,34 @@ void LibraryViews::prepareAutoTagging()
 {
     if (m_autoTagging || m_autoTaggingBuild.isValid())
         return;
-    // The worker lets go of its share of the list before it answers, so the library's next
-    // change does not find its list shared.
-    m_autoTaggingBuild = QtConcurrent::run([links = links()]() mutable {
-        auto index = std::make_shared<const LinkAutoTagging::Index>(links);
-        links = QList<SavedLink>();
-        return index;
-    });
+    // On a worker: the last index follows the library to this one, learning only the links
+    // that changed (or, the first time, the index is learnt from every link). The worker lets
+    // go of its share of the list before it answers, so the library's next change does not
+    // find its list shared.
+    m_autoTaggingBuild = QtConcurrent::run(
+        [links = links(), previous = std::exchange(m_previousAutoTagging, nullptr),
+         previousBuild = std::exchange(m_previousAutoTaggingBuild, {})]() mutable {
+            if (previousBuild.isValid())
+                previous = previousBuild.result(); // started before this one: it runs first
+            previousBuild = {};
+            // Nothing reads the last index any more: it is this worker's to change.
+            std::shared_ptr<LinkAutoTagging::Index> index;
+            if (previous) {
+                index = std::const_pointer_cast<LinkAutoTagging::Index>(std::move(previous));
+                index->follow(links);
+            } else {
+                index = std::make_shared<LinkAutoTagging::Index>(links);
+            }
+            links = QList<SavedLink>();
+            return std::shared_ptr<const LinkAutoTagging::Index>(std::move(index));
+        });
 }
 
 const LinkAutoTagging::Index& LibraryViews::autoTagging()
 {
     if (!m_autoTagging) {
-        if (m_autoTaggingBuild.isValid())
-            m_autoTagging = m_autoTaggingBuild.result();
-        else
-            m_autoTagging = std::make_shared<const LinkAutoTagging::Index>(links());
+        prepareAutoTagging();
+        m_autoTagging = m_autoTaggingBuild.result();
         m_autoTaggingBuild = {};
     }
     return *m_autoTagging;

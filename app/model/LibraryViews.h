@@ -49,6 +49,11 @@ public:
     // Computes now what is otherwise computed on first use (the tag suggestions only when
     // `autoTagging` is set).
     void prepare(bool autoTagging);
+    // Starts computing on worker threads what is otherwise computed on first use; a read that
+    // needs a piece before it is ready waits for it.
+    void prepareInBackground(bool autoTagging);
+    // Waits until what prepareInBackground started is ready.
+    void waitForBackgroundWork();
 
     // The links the list shows for the state, in library order.
     QList<SavedLink> visibleLinks(const LibraryListState& state);
@@ -91,6 +96,9 @@ public:
 private:
     struct Facts;
     const Facts& facts();
+    static std::shared_ptr<Facts> computeFacts(const QList<SavedLink>& links,
+                                               std::shared_ptr<Facts> previous);
+    static QHash<QString, QUuid> firstOfIdentity(const QList<SavedLink>& links);
     // The search index of the current library.
     const LinkSearchIndex& search();
     // The positions of the links that match a query that is not blank.
@@ -106,13 +114,17 @@ private:
     // Duplicate key → id of the first link with it. Kept across a change that only puts new
     // links at the front (the common save), rebuilt after any other change.
     std::optional<QHash<QString, QUuid>> m_firstOfIdentity;
-    std::unique_ptr<Facts> m_facts;
+    std::shared_ptr<Facts> m_facts;
     // The last facts prepared, over an earlier library: the next ones compute only the links
     // that changed.
-    std::unique_ptr<Facts> m_previousFacts;
-    std::unique_ptr<LinkSearchIndex> m_search;
+    std::shared_ptr<Facts> m_previousFacts;
+    std::shared_ptr<LinkSearchIndex> m_search;
     // The last index built, over an earlier library: the next one folds only what changed.
-    std::unique_ptr<LinkSearchIndex> m_previousSearch;
+    std::shared_ptr<LinkSearchIndex> m_previousSearch;
+    // Pieces being worked out on workers (prepareInBackground).
+    QFuture<std::shared_ptr<Facts>> m_factsBuild;
+    QFuture<std::shared_ptr<LinkSearchIndex>> m_searchBuild;
+    QFuture<QHash<QString, QUuid>> m_identityBuild;
     std::optional<QList<TagSummary>> m_allTags;
     QList<QString> m_allTagsFolded;
     std::optional<QStringList> m_domains;
@@ -120,6 +132,10 @@ private:
     std::optional<QSet<QUuid>> m_archivedIDs;
     std::shared_ptr<const LinkAutoTagging::Index> m_autoTagging;
     QFuture<std::shared_ptr<const LinkAutoTagging::Index>> m_autoTaggingBuild;
+    // The last index learnt, over an earlier library (or still being learnt): the next one
+    // follows it to the current library, learning only what changed.
+    std::shared_ptr<const LinkAutoTagging::Index> m_previousAutoTagging;
+    QFuture<std::shared_ptr<const LinkAutoTagging::Index>> m_previousAutoTaggingBuild;
 
     // The last answers, for redraws that ask again with an unchanged state.
     std::optional<std::pair<LibraryListState, QList<SavedLink>>> m_lastVisible;

@@ -47,7 +47,6 @@ Status<ErrorMessage> copyTree(const QString& source, const QString& destination)
     if (info.isDir()) {
         if (!QDir().mkdir(destination))
             return ErrorMessage{QStringLiteral("The folder “%1” couldn’t be created.").arg(QDir::toNativeSeparators(destination))};
-        QFile::setPermissions(destination, info.permissions());
         const QDir dir(source);
         const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& entry : entries) {
@@ -55,6 +54,8 @@ Status<ErrorMessage> copyTree(const QString& source, const QString& destination)
             if (!copied)
                 return copied;
         }
+        // Only once the folder is filled: a read-only folder could not be filled otherwise.
+        QFile::setPermissions(destination, info.permissions());
         return {};
     }
     QFile file(source);
@@ -63,29 +64,64 @@ Status<ErrorMessage> copyTree(const QString& source, const QString& destination)
     return {};
 }
 
+// Removes a file, a link or a whole folder; a read-only folder inside (of a bundle or of an
+// older copy) is made writable first, or what it holds could not go.
 void removeTree(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
+    if (info.isSymLink() || !info.isDir()) {
         QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
+        return;
+    }
+    QFile::setPermissions(path, info.permissions() | QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        removeTree(path + QLatin1Char('/') + entry);
+    QDir().rmdir(path);
 }
 
-// Renames atomically; with `exchange` the two paths swap places (both must exist), otherwise
-// the destination must not exist yet.
-int renameInPlace(const QString& from, const QString& to, bool exchange)
+int systemRename(const QString& from, const QString& to, ApplicationMover::RenameMode mode)
 {
+    using Mode = ApplicationMover::RenameMode;
+    if (mode == Mode::plain)
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
 #ifdef RENAME_EXCHANGE
-    const unsigned flags = exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    const unsigned flags = mode == Mode::exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(), flags) == 0)
         return 0;
     return errno;
 #else
-    if (!exchange && QFileInfo::exists(to))
-        return EEXIST;
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+    return EINVAL;
 #endif
+}
+
+// Puts the copy at `temporary` in place at `destination`: atomically, swapping with an older
+// copy when `replacing` (which then sits at `temporary`, to be removed). Answers 0 or the error
+// number.
+int putInPlace(const QString& temporary, const QString& destination, bool replacing,
+               const ApplicationMover::Rename& rename)
+{
+    using Mode = ApplicationMover::RenameMode;
+    const int error = rename(temporary, destination, replacing ? Mode::exchange : Mode::noReplace);
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    // A file system that cannot swap or refuse to replace: plain renames, the older copy moved
+    // aside first and put back when the new copy cannot take its place.
+    if (!replacing) {
+        if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink())
+            return EEXIST;
+        return rename(temporary, destination, Mode::plain);
+    }
+    const QString aside = temporary + QStringLiteral(".previous");
+    if (const int moved = rename(destination, aside, Mode::plain))
+        return moved;
+    if (const int placed = rename(temporary, destination, Mode::plain)) {
+        rename(aside, destination, Mode::plain);
+        return placed;
+    }
+    if (rename(aside, temporary, Mode::plain) != 0)
+        removeTree(aside);
+    return 0;
 }
 
 ApplicationMover::Choice askWithAlert()
@@ -207,7 +243,8 @@ Result<QString> ApplicationMover::install(const QString& source, const Environme
         return copied.error();
     }
     const bool replacing = QFileInfo(destination).exists() || QFileInfo(destination).isSymLink();
-    const int error = renameInPlace(temporary, destination, replacing);
+    const int error = putInPlace(temporary, destination, replacing,
+                                 environment.rename ? environment.rename : Rename(systemRename));
     if (error != 0) {
         removeTree(temporary);
         return ErrorMessage{QStringLiteral("“%1” couldn’t be put in place in “%2”: %3.")

@@ -40,6 +40,13 @@ public:
         bool dontAskAgain = false;
     };
 
+    // How a copy is renamed into place: atomically swapping two paths, atomically without
+    // replacing an existing one, or a plain rename.
+    enum class RenameMode { exchange, noReplace, plain };
+    // Answers 0 or the error number; EINVAL (or ENOSYS) when the file system cannot swap or
+    // refuse to replace atomically.
+    using Rename = std::function<int(const QString& from, const QString& to, RenameMode mode)>;
+
     // Everything the move touches; tests pass their own.
     struct Environment {
         BundleInfo bundle;
@@ -51,6 +58,7 @@ public:
         std::function<bool(const QString& path)> moveToTrash;
         std::function<void()> activate;
         std::function<void()> terminate;
+        Rename rename; // none: the system's
 
         // The running copy, the standard folders, the alerts and the real trash.
         static Environment standard(UserDefaults* defaults);

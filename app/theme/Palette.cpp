@@ -51,7 +51,7 @@ QPalette qtPalette(AppAppearance a)
         p.setColor(group, QPalette::Base, c(PaletteColor::surface));
         p.setColor(group, QPalette::AlternateBase, c(PaletteColor::raised));
         p.setColor(group, QPalette::Text, c(PaletteColor::ink, textOpacity));
-        p.setColor(group, QPalette::PlaceholderText, c(PaletteColor::muted));
+        p.setColor(group, QPalette::PlaceholderText, c(PaletteColor::muted, 0.7));
         p.setColor(group, QPalette::Button, c(PaletteColor::surface));
         p.setColor(group, QPalette::ButtonText, c(PaletteColor::ink, textOpacity));
         p.setColor(group, QPalette::BrightText, c(PaletteColor::onAccent));

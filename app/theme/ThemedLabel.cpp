@@ -2,6 +2,8 @@
 
 #include "Theme.h"
 
+#include <QScopedValueRollback>
+
 ThemedLabel::ThemedLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -17,6 +19,10 @@ void ThemedLabel::setColorRole(std::optional<PaletteColor> role, qreal opacity)
 
 void ThemedLabel::applyColor()
 {
+    // Setting the palette below raises a palette change of its own.
+    if (m_applying)
+        return;
+    const QScopedValueRollback<bool> applying(m_applying, true);
     if (!m_role) {
         setPalette(QPalette());
         return;
@@ -28,7 +34,10 @@ void ThemedLabel::applyColor()
 
 bool ThemedLabel::event(QEvent* e)
 {
-    if (e->type() == Theme::appearanceChangeEvent() || e->type() == QEvent::ParentChange)
+    // A palette change also arrives when an ancestor moves into another window, which the
+    // label itself is not told of otherwise.
+    if (e->type() == Theme::appearanceChangeEvent() || e->type() == QEvent::ParentChange
+        || e->type() == QEvent::PaletteChange)
         applyColor();
     return QLabel::event(e);
 }

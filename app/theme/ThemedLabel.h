@@ -24,4 +24,5 @@ private:
 
     std::optional<PaletteColor> m_role;
     qreal m_opacity = 1.0;
+    bool m_applying = false;
 };

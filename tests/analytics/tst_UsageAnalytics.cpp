@@ -111,6 +111,36 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
     }
 
+    // The service reads the batch and then drops the connection without answering: the batch
+    // may have counted, so it is not sent again.
+    void aBatchIsSentAtMostOnce()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        LoopbackHttpServer::Response dropped;
+        dropped.dropConnection = true;
+        server.route("/api/usage", dropped);
+        UsageAnalytics analytics(server.url("/"));
+        analytics.configure(true);
+        QSignalSpy ended(&analytics, &UsageAnalytics::uploadEnded);
+
+        analytics.record(UsageEvent::linksSaved, 2);
+        analytics.flush();
+        QVERIFY(ended.wait());
+        QVERIFY(!analytics.isUploading());
+        QCOMPARE(server.requestsFor("/api/usage").size(), 1);
+        QCOMPARE(bodyOf(server.requests().first()).value("counts").toObject(),
+                 QJsonObject({{"links_saved", 2}}));
+
+        // The next batch goes out on its own, once.
+        analytics.record(UsageEvent::appOpened);
+        analytics.flush();
+        QVERIFY(ended.wait());
+        QCOMPARE(server.requestsFor("/api/usage").size(), 2);
+        QCOMPARE(bodyOf(server.requests().at(1)).value("counts").toObject(),
+                 QJsonObject({{"app_opened", 1}}));
+    }
+
     void oneUploadAtATime()
     {
         LoopbackHttpServer server;

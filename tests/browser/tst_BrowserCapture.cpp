@@ -328,6 +328,34 @@ private Q_SLOTS:
         QCOMPARE(desktop->calls().size(), runs);
     }
 
+    // The workspace still lists a copy of the browser that has quit, before the live one: the
+    // close target names the live copy, and the tab is closed.
+    void closeTargetNamesTheLiveCopyOfTheBrowser_data()
+    {
+        capturesTheCurrentTabWithMetadataIconAndCloseTarget_data();
+    }
+
+    void closeTargetNamesTheLiveCopyOfTheBrowser()
+    {
+        QFETCH(QString, bundleID);
+        QFETCH(QString, name);
+        QJsonObject state = oneBrowserDesktop(bundleID, name,
+                                              {TestDesktop::tab("https://a.example/", "A"),
+                                               TestDesktop::tab("https://b.example/kept", "B")},
+                                              2);
+        QJsonObject quit = TestDesktop::application(bundleID, name, 650);
+        quit[QStringLiteral("terminated")] = true;
+        state[QStringLiteral("applications")] =
+            QJsonArray{quit, TestDesktop::application(bundleID, name, 700)};
+        start(state);
+
+        const CaptureResult result = runCapture(false, true);
+        QVERIFY(result.ok() && result->closeTarget);
+        QCOMPARE(result->closeTarget->processID, 700);
+        QVERIFY(runClose(*result->closeTarget));
+        QCOMPARE(urlsOf(windowTabs(desktop->read(), bundleID)), QStringList{"https://a.example/"});
+    }
+
     void refusedAutomationIsAPermissionError()
     {
         start(oneBrowserDesktop(chromeID, "Google Chrome",

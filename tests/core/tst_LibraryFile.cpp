@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "LibraryFile.h"
+#include "Unprivileged.h"
 
 #include <cmath>
 #include <sys/file.h>
@@ -410,8 +411,8 @@ private Q_SLOTS:
 
     void readOnlyFolder()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not stop the super-user");
+        if (Unprivileged::rerun())
+            return;
         QTemporaryDir dir;
         const LibraryFile file(dir.filePath("library.json"));
         QVERIFY(file.save(largeLibrary(0, 2)).ok());

@@ -1,3 +1,4 @@
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "LinkAutoTagging.h"
@@ -400,6 +401,85 @@ private Q_SLOTS:
             }
             QCOMPARE(index.candidates(target), Index(others).candidates(target));
         }
+    }
+
+    // An index that follows a changing list suggests, after every change, exactly what an index
+    // learnt afresh from the changed list suggests: links put in at the front and in the
+    // middle, edited in place, given another address, taken out (also the first link of a page
+    // that has another, and the link whose tag's written form named the tag), moved.
+    void followingChangesSuggestsLikeLearningAfresh()
+    {
+        QRandomGenerator random(7);
+        const QStringList words{"garden", "gardening", "travel", "travels", "recipe", "recipes",
+                                "python", "notes", "kitchen", "mountain", "hiking", "design"};
+        const QStringList tagForms{"Garden", "garden", "Travel", "café", "Cafe", "Café", "python",
+                                   "Python", "design", "#hiking", "kitchen ideas", "Recipes"};
+        int serial = 0;
+        const auto fresh = [&] {
+            const int site = random.bounded(6);
+            const QString url = random.bounded(5) == 0
+                                    ? QStringLiteral("HTTPS://Site%1.example/shared").arg(site)
+                                    : QStringLiteral("https://site%1.example/page/%2").arg(site).arg(++serial);
+            QStringList title;
+            for (int i = 0, n = 1 + random.bounded(5); i < n; ++i)
+                title << words[random.bounded(words.size())];
+            QStringList tags;
+            for (int i = 0, n = random.bounded(4); i < n; ++i)
+                tags << tagForms[random.bounded(tagForms.size())];
+            return saved(url, title.join(u' '), tags);
+        };
+        QList<SavedLink> links;
+        for (int i = 0; i < 120; ++i)
+            links << fresh();
+        Index index(links);
+        const auto expectSameAsFresh = [&](const char* step) {
+            const Index learnt(links);
+            QList<SavedLink> probes{fresh(), fresh(), fresh()};
+            for (int i = 0; i < 6 && !links.isEmpty(); ++i)
+                probes << links[random.bounded(links.size())];
+            for (const SavedLink& probe : probes) {
+                SavedLink untagged = probe;
+                untagged.tags.clear();
+                QVERIFY2(index.candidates(untagged) == learnt.candidates(untagged), step);
+                QVERIFY2(index.suggestions(untagged, 3) == learnt.suggestions(untagged, 3), step);
+            }
+        };
+        for (int round = 0; round < 12; ++round) {
+            // Put in at the front, one of them a second link of a stored page.
+            links.prepend(fresh());
+            SavedLink samePage = fresh();
+            samePage.url = links[random.bounded(links.size())].url;
+            links.prepend(samePage);
+            index.follow(links);
+            expectSameAsFresh("put in at the front");
+            // Edited in place.
+            links[random.bounded(links.size())].tags = QStringList{tagForms[random.bounded(tagForms.size())]};
+            links[random.bounded(links.size())].title += QStringLiteral(" hiking notes");
+            links[random.bounded(links.size())].tags.clear();
+            links[random.bounded(links.size())].url = fresh().url;
+            index.follow(links);
+            expectSameAsFresh("edited");
+            // Taken out, then one put back where it was.
+            const qsizetype at = random.bounded(links.size());
+            const SavedLink removed = links.takeAt(at);
+            for (int i = 0; i < 3; ++i)
+                links.removeAt(random.bounded(links.size()));
+            index.follow(links);
+            expectSameAsFresh("taken out");
+            links.insert(std::min(at, links.size()), removed);
+            index.follow(links);
+            expectSameAsFresh("put back in the middle");
+        }
+        // Moved among each other.
+        links.move(3, 40);
+        index.follow(links);
+        expectSameAsFresh("moved");
+        // Emptied, and filled again.
+        index.follow({});
+        QVERIFY(index.candidates(fresh()).isEmpty());
+        links = {fresh(), fresh()};
+        index.follow(links);
+        expectSameAsFresh("filled again");
     }
 };
 

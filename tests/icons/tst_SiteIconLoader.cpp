@@ -481,6 +481,44 @@ private Q_SLOTS:
             QVERIFY(other.requests().isEmpty());
     }
 
+    // http → https → www, as most sites answer: every hop is followed and checked, and the
+    // icon at the end is asked for once.
+    void redirectChainsAreFollowed_data()
+    {
+        QTest::addColumn<QStringList>("hops"); // the Location of each redirect; %1 is the other site
+        QTest::addColumn<bool>("found");
+        QTest::newRow("two hops to another site")
+            << QStringList{"http://%1/hop", "/real.png"} << true;
+        QTest::newRow("three hops, one relative")
+            << QStringList{"http://%1/hop", "http://%1/hop2", "real.png"} << true;
+        QTest::newRow("a later hop with a password")
+            << QStringList{"http://%1/hop", "http://user:secret@%1/real.png"} << false;
+        QTest::newRow("a later hop to another scheme")
+            << QStringList{"http://%1/hop", "ftp://%1/real.png"} << false;
+    }
+
+    void redirectChainsAreFollowed()
+    {
+        QFETCH(QStringList, hops);
+        QFETCH(bool, found);
+        LoopbackHttpServer& first = site();
+        LoopbackHttpServer& other = site();
+        const QString otherHost = other.origin().mid(QStringLiteral("http://").size());
+        const QList<QByteArray> from{"/icon.png", "/hop", "/hop2"};
+        for (int i = 0; i < hops.size(); ++i) {
+            LoopbackHttpServer& server = i == 0 ? first : other;
+            const QString hop = hops.at(i).contains(QLatin1String("%1")) ? hops.at(i).arg(otherHost) : hops.at(i);
+            server.route(from.at(i), LoopbackHttpServer::Response::redirect(hop.toUtf8()));
+        }
+        other.route("/real.png", imageResponse(png(16, 16)));
+        first.route("/", html("<html></html>"));
+        other.route("/", html("<html></html>"));
+        SiteIconLoader loader(options());
+        QCOMPARE(load(loader, first.url().toString(), QStringLiteral("/icon.png")).has_value(), found);
+        QCOMPARE(other.requestsFor("/real.png").size(), found ? 1 : 0);
+        QCOMPARE(other.requestsFor("/hop").size(), 1);
+    }
+
     void slowBodiesEndTheCandidate_data()
     {
         QTest::addColumn<int>("bodySize"); // 0: a small image

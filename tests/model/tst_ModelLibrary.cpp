@@ -34,6 +34,7 @@ private Q_SLOTS:
     void tagEditsOnBrokenLibrary();
     void exportAndImportBackups();
     void importMergesCollectionsAndRefusesBadBackups();
+    void showInFinderBeforeAndAfterTheFirstSave();
 };
 
 void ModelLibrary::addValidatesAndRefusesDuplicates_data()
@@ -531,6 +532,29 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     QVERIFY(QTest::qWaitFor([&] { return readOnly.error().has_value(); }, 2000));
     QCOMPARE(readOnly.error(), std::optional(kRefusal));
     QCOMPARE(broken.libraryBytes(), QByteArray("[]"));
+}
+
+void ModelLibrary::showInFinderBeforeAndAfterTheFirstSave()
+{
+    ModelFixture fixture;
+    AppEnvironment environment = fixture.environment();
+    auto workspace = std::make_shared<RevealingWorkspace>(fixture.desktopPath);
+    environment.workspace = workspace;
+    fixture.model = std::make_unique<AppModel>(environment);
+    AppModel& model = *fixture.model;
+
+    // No file yet: the folder it will be written to.
+    const QString folder = QFileInfo(fixture.libraryPath).absolutePath();
+    QVERIFY(!QFileInfo::exists(fixture.libraryPath));
+    model.revealLibrary();
+    QCOMPARE(workspace->revealed, QStringList{folder});
+    QVERIFY(QFileInfo(folder).isDir());
+
+    // Once saved: the file itself.
+    QVERIFY(model.add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"), {}, {}));
+    QTRY_VERIFY(QFileInfo::exists(fixture.libraryPath));
+    model.revealLibrary();
+    QCOMPARE(workspace->revealed, QStringList({folder, fixture.libraryPath}));
 }
 
 QTEST_MAIN(ModelLibrary)

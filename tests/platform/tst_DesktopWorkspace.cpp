@@ -1,4 +1,5 @@
 #include "ScriptHost.h"
+#include "SimulatedDesktop.h"
 #include "TestDesktop.h"
 #include "WindowServer.h"
 #include "Workspace.h"
@@ -6,6 +7,10 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
 
 // An editor in front, Safari running behind it.
 static QJsonObject editorInFrontOfSafari()
@@ -50,6 +55,45 @@ private Q_SLOTS:
         DesktopWindowServer windowServer;
         QCOMPARE(windowServer.onScreenWindows(),
                  std::optional<QList<WindowInfo>>(QList<WindowInfo>()));
+    }
+
+    // A desktop path naming a FIFO (or anything but a regular file) is refused at once, with a
+    // message, rather than waiting forever for something to be written into it.
+    void refusesADesktopThatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a folder") << "folder";
+    }
+
+    void refusesADesktopThatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("desktop.json"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not a regular file")));
+
+        // Read on another thread, so that a read that waits fails the test instead of hanging it.
+        auto reading = std::async(std::launch::async, [path] { return SimulatedDesktop::read(path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            QFile writer(path); // lets the waiting reader go
+            QVERIFY(writer.open(QIODevice::WriteOnly));
+            writer.close();
+            reading.wait();
+            QFAIL("reading the desktop waited for a writer");
+        }
+        QVERIFY(!reading.get().has_value());
+
+        // Everything answers as without a desktop.
+        DesktopWorkspace workspace(path);
+        QVERIFY(workspace.runningApplications().isEmpty());
+        QVERIFY(!workspace.frontmostApplication());
+        QVERIFY(!workspace.activateApplication(QStringLiteral("com.apple.Safari")));
+        QVERIFY(!DesktopWindowServer(path).onScreenWindows().value_or(QList<WindowInfo>()).size());
     }
 
     void announcesActivations()

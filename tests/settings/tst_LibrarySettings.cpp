@@ -12,17 +12,6 @@
 using Tab = SettingsView::Tab;
 
 namespace {
-class RevealingWorkspace : public DesktopWorkspace {
-public:
-    using DesktopWorkspace::DesktopWorkspace;
-    bool revealFile(const QString& path) override
-    {
-        revealed.append(path);
-        return true;
-    }
-    QStringList revealed;
-};
-
 Library threeLinks()
 {
     Library library;
@@ -205,6 +194,7 @@ void LibrarySettingsTest::failedImportShowsUnderTheHeading()
 void LibrarySettingsTest::showInFinder()
 {
     ModelFixture fixture;
+    fixture.saveLibrary(threeLinks());
     auto workspace = std::make_shared<RevealingWorkspace>(fixture.desktopPath);
     startWith(fixture, [&](AppEnvironment& environment) { environment.workspace = workspace; });
     SettingsScreen screen(*fixture.model);

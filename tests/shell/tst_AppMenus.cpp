@@ -43,10 +43,12 @@ private:
         ModelFixture fixture;
         std::unique_ptr<AppDelegate> delegate;
 
-        Shell()
+        explicit Shell(std::optional<BundleInfo> bundle = std::nullopt)
         {
             ShellEnvironment environment;
             environment.model = fixture.environment();
+            if (bundle)
+                environment.model.bundle = *bundle;
             delegate = std::make_unique<AppDelegate>(std::move(environment));
             delegate->applicationDidFinishLaunching();
         }
@@ -249,6 +251,26 @@ private Q_SLOTS:
         QFETCH(QString, menu);
         Shell shell; // a copy outside an installed bundle: updates are off
         QVERIFY(shell.model().updater().unavailableReason().has_value());
+        QVERIFY(!shell.shownEnabled(menu, QStringLiteral("Check for Updates…")));
+        QVERIFY(shell.shownEnabled(menu, QStringLiteral("Settings…")));
+    }
+
+    // An installed release copy: updates are on, but this system's updater has nothing to
+    // check against and says so, so the item stays disabled rather than doing nothing.
+    void checkForUpdatesIsDisabledWhileTheUpdaterCannotCheck_data()
+    {
+        checkForUpdatesIsDisabledWhileUpdatesCannotRun_data();
+    }
+
+    void checkForUpdatesIsDisabledWhileTheUpdaterCannotCheck()
+    {
+        QFETCH(QString, menu);
+        BundleInfo release;
+        release.identifier = BundleInfo::releaseBundleIdentifier();
+        release.infoProperties.insert(QStringLiteral("TuckeryUpdatesEnabled"), true);
+        Shell shell(release);
+        QVERIFY(!shell.model().updater().unavailableReason().has_value());
+        QVERIFY(!shell.model().updater().canCheckForUpdates());
         QVERIFY(!shell.shownEnabled(menu, QStringLiteral("Check for Updates…")));
         QVERIFY(shell.shownEnabled(menu, QStringLiteral("Settings…")));
     }

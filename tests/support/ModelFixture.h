@@ -26,6 +26,19 @@
 
 #include <memory>
 
+// The simulated desktop's workspace, noting the files and folders it is asked to show and
+// showing none.
+class RevealingWorkspace : public DesktopWorkspace {
+public:
+    using DesktopWorkspace::DesktopWorkspace;
+    bool revealFile(const QString& path) override
+    {
+        revealed.append(path);
+        return true;
+    }
+    QStringList revealed;
+};
+
 class ModelFixture {
 public:
     ModelFixture()

@@ -162,13 +162,26 @@ private Q_SLOTS:
         QCOMPARE(static_cast<ScriptedUpdater*>(updater.controller())->checks, 0);
     }
 
-    void inertUpdaterChecksNothing()
+    // The updater of this system has nothing to check against: it says so, so "Check for
+    // Updates…" stays disabled instead of doing nothing.
+    void inertUpdaterSaysItCannotCheck()
     {
         AppUpdater updater(release());
+        int activations = 0;
+        updater.activate = [&] { ++activations; };
+        QSignalSpy canCheck(&updater, &AppUpdater::canCheckForUpdatesChanged);
         QVERIFY(!updater.canCheckForUpdates());
         updater.start();
-        QVERIFY(updater.canCheckForUpdates());
-        QVERIFY(updater.validateMenuItem());
+        QVERIFY(!updater.unavailableReason());
+        QVERIFY(!updater.canCheckForUpdates());
+        QVERIFY(!updater.validateMenuItem());
+        QCOMPARE(canCheck.count(), 0);
+        updater.checkForUpdates();
+        QCOMPARE(activations, 0);
+
+        // The automatic-check toggle still keeps its flag.
+        updater.controller()->setAutomaticallyChecksForUpdates(true);
+        QVERIFY(updater.automaticallyChecksForUpdates());
     }
 };
 

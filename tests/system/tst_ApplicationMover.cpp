@@ -5,8 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Unprivileged.h"
 #include "UserDefaults.h"
 #include "system/ApplicationMover.h"
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +48,21 @@ QByteArray readFile(const QString& path)
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".Tuckery-*")}, QDir::AllEntries | QDir::Hidden);
+}
+
+const QFile::Permissions readOnlyFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// Gives every folder below `root` its owner's write permission back, so it can be removed.
+void makeWritable(const QString& root)
+{
+    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    QFile::setPermissions(root, QFile::permissions(root) | QFile::WriteOwner);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
+    }
 }
 
 } // namespace
@@ -104,6 +123,8 @@ private Q_SLOTS:
         m_terminated = 0;
         m_choice = {};
     }
+
+    void cleanup() { makeWritable(m_root.path()); }
 
     void whenTheOfferIsDue_data()
     {
@@ -180,6 +201,113 @@ private Q_SLOTS:
         QVERIFY2(installed.ok(), qPrintable(installed.ok() ? QString() : installed.error().message));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("Applications/Tuckery.app/old"))));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("Applications/Tuckery.app/bin/tuckery"))));
+        QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList());
+    }
+
+    // A bundle whose folders are read-only is copied whole, with its permissions; checked as a
+    // user whom permissions stop.
+    void movesABundleWithReadOnlyFolders()
+    {
+        if (Unprivileged::rerun())
+            return;
+        const BundleInfo bundle = makeBundle(QStringLiteral("Downloads"));
+        const QString source = path(QStringLiteral("Downloads/Tuckery.app"));
+        QVERIFY(QDir().mkpath(source + QStringLiteral("/Resources/icons")));
+        QVERIFY(writeFile(source + QStringLiteral("/Resources/icons/mark.svg"), "<svg/>"));
+        for (const char* folder : {"/Resources/icons", "/Resources", "/bin"})
+            QVERIFY(QFile::setPermissions(source + QLatin1String(folder), readOnlyFolder));
+
+        m_choice = {true, false};
+        QVERIFY(ApplicationMover::offerMoveIfNeeded(environment(bundle)));
+        QCOMPARE(m_failures, QStringList());
+        const QString installed = path(QStringLiteral("Applications/Tuckery.app"));
+        QCOMPARE(readFile(installed + QStringLiteral("/Resources/icons/mark.svg")), QByteArray("<svg/>"));
+        QVERIFY(QFileInfo(installed + QStringLiteral("/bin/tuckery")).isExecutable());
+        for (const char* folder : {"/Resources/icons", "/Resources", "/bin"})
+            QCOMPARE(QFile::permissions(installed + QLatin1String(folder)), QFile::permissions(source + QLatin1String(folder)));
+        QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList());
+    }
+
+    // The older copy has a read-only folder: once replaced it is removed all the same.
+    void replacesAnOlderCopyWithReadOnlyFolders()
+    {
+        if (Unprivileged::rerun())
+            return;
+        const QString older = path(QStringLiteral("Applications/Tuckery.app"));
+        QVERIFY(QDir().mkpath(older + QStringLiteral("/old/deeper")));
+        QVERIFY(writeFile(older + QStringLiteral("/old/deeper/file"), "old"));
+        QVERIFY(QFile::setPermissions(older + QStringLiteral("/old/deeper"), readOnlyFolder));
+        QVERIFY(QFile::setPermissions(older + QStringLiteral("/old"), readOnlyFolder));
+        const auto env = environment(makeBundle(QStringLiteral("Downloads")));
+
+        const Result<QString> installed = ApplicationMover::install(
+            QFileInfo(path(QStringLiteral("Downloads/Tuckery.app"))).canonicalFilePath(), env);
+        QVERIFY2(installed.ok(), qPrintable(installed.ok() ? QString() : installed.error().message));
+        QVERIFY(!QFileInfo::exists(older + QStringLiteral("/old")));
+        QVERIFY(QFileInfo::exists(older + QStringLiteral("/bin/tuckery")));
+        QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList());
+    }
+
+    // The copy fails after a read-only folder was copied: the temporary copy still goes.
+    void failedCopyWithReadOnlyFoldersLeavesNothing()
+    {
+        if (Unprivileged::rerun())
+            return;
+        const BundleInfo bundle = makeBundle(QStringLiteral("Downloads"));
+        const QString source = path(QStringLiteral("Downloads/Tuckery.app"));
+        QLocalServer socket;
+        socket.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(socket.listen(source + QStringLiteral("/zz-socket")));
+        QVERIFY(QFile::setPermissions(source + QStringLiteral("/bin"), readOnlyFolder));
+
+        m_choice = {true, false};
+        QVERIFY(!ApplicationMover::offerMoveIfNeeded(environment(bundle)));
+        QCOMPARE(m_failures.size(), 1);
+        QVERIFY2(m_failures.first().contains(QStringLiteral("zz-socket")), qPrintable(m_failures.first()));
+        QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("Applications/Tuckery.app"))));
+    }
+
+    // A file system that refuses to swap or to rename without replacing (EINVAL): plain
+    // renames put the copy in place, and a failure leaves the older copy where it was.
+    void fileSystemsWithoutAtomicSwap_data()
+    {
+        QTest::addColumn<bool>("olderCopy");
+        QTest::addColumn<bool>("placingFails");
+        QTest::newRow("first install") << false << false;
+        QTest::newRow("replacing an older copy") << true << false;
+        QTest::newRow("the new copy cannot take the older one's place") << true << true;
+    }
+
+    void fileSystemsWithoutAtomicSwap()
+    {
+        QFETCH(bool, olderCopy);
+        QFETCH(bool, placingFails);
+        const QString destination = path(QStringLiteral("Applications/Tuckery.app"));
+        if (olderCopy) {
+            QVERIFY(QDir().mkpath(destination + QStringLiteral("/old")));
+            QVERIFY(writeFile(destination + QStringLiteral("/old/file"), "old"));
+        }
+        auto env = environment(makeBundle(QStringLiteral("Downloads")));
+        QStringList modes;
+        env.rename = [&](const QString& from, const QString& to, ApplicationMover::RenameMode mode) {
+            if (mode != ApplicationMover::RenameMode::plain) {
+                modes << QStringLiteral("atomic");
+                return EINVAL;
+            }
+            modes << QStringLiteral("plain");
+            if (placingFails && to == destination && from.endsWith(QLatin1String(".install.app")))
+                return EACCES;
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+        };
+
+        const Result<QString> installed = ApplicationMover::install(
+            QFileInfo(path(QStringLiteral("Downloads/Tuckery.app"))).canonicalFilePath(), env);
+        QCOMPARE(installed.ok(), !placingFails);
+        QCOMPARE(modes.first(), QStringLiteral("atomic"));
+        QVERIFY(modes.size() > 1);
+        QCOMPARE(QFileInfo::exists(destination + QStringLiteral("/bin/tuckery")), !placingFails);
+        QCOMPARE(readFile(destination + QStringLiteral("/old/file")), placingFails ? QByteArray("old") : QByteArray());
         QCOMPARE(leftovers(path(QStringLiteral("Applications"))), QStringList());
     }
 

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,6 +89,38 @@ private Q_SLOTS:
         QTest::keyClick(f.field, Qt::Key_A);
         QCOMPARE(counter.presses, 1);
         QCOMPARE(f.starts, 1);
+    }
+
+    // A key Qt cannot name is no modifier: it gets the hint and reaches nothing, and the
+    // recording goes on.
+    void anUnknownKeyIsRefused_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("alone") << int(Qt::NoModifier);
+        QTest::newRow("with ctrl") << int(Qt::ControlModifier);
+        QTest::newRow("with ctrl and alt") << int(Qt::ControlModifier | Qt::AltModifier);
+    }
+
+    void anUnknownKeyIsRefused()
+    {
+        QFETCH(int, modifiers);
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        KeyCounter counter;
+        f.field->installEventFilter(&counter);
+        f.button->start();
+
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::KeyboardModifiers(modifiers), QStringLiteral("x"));
+        QApplication::sendEvent(f.field, &press);
+        QCOMPARE(f.button->text(), QStringLiteral("Use ⌘, ⌥, or ⌃ + a key"));
+        QVERIFY(f.button->isRecording());
+        QVERIFY(f.records.isEmpty());
+        QCOMPARE(counter.presses, 0);
+        QCOMPARE(f.field->text(), QString());
+
+        QTest::keyClick(f.field, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(f.records.size(), 1);
+        QVERIFY(f.records.first().has_value());
     }
 
     void keyAdaptor_data()

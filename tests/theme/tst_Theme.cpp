@@ -143,6 +143,61 @@ private Q_SLOTS:
         QCOMPARE(Theme::appearanceOf(&loose), Theme::applicationAppearance());
     }
 
+    // A label made before it has a place, then put into an open window of the other theme,
+    // takes that window's colours, whether it moves itself or inside a row built with it.
+    void aLabelInsertedLaterTakesItsWindowsTheme_data()
+    {
+        QTest::addColumn<bool>("insideARow");
+        QTest::newRow("the label itself") << false;
+        QTest::newRow("inside a row built apart") << true;
+    }
+
+    void aLabelInsertedLaterTakesItsWindowsTheme()
+    {
+        QFETCH(bool, insideARow);
+        Theme::setApplicationAppearance(AppAppearance::black);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        Theme::setAppearance(&window, AppAppearance::cream);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto* row = new QWidget;
+        auto* label = new ThemedLabel(QStringLiteral("Saved yesterday"), insideARow ? row : nullptr);
+        label->setColorRole(PaletteColor::muted);
+        QCOMPARE(label->palette().color(QPalette::WindowText), Palette::color(PaletteColor::muted, AppAppearance::black));
+        if (insideARow) {
+            new QVBoxLayout(row);
+            row->layout()->addWidget(label);
+            layout->addWidget(row);
+        } else {
+            delete row;
+            layout->addWidget(label);
+        }
+        QCOMPARE(Theme::appearanceOf(label), AppAppearance(AppAppearance::cream));
+        QCOMPARE(label->palette().color(QPalette::WindowText), Palette::color(PaletteColor::muted, AppAppearance::cream));
+
+        // And follows the window from then on.
+        Theme::setAppearance(&window, AppAppearance::black);
+        QCOMPARE(label->palette().color(QPalette::WindowText), Palette::color(PaletteColor::muted, AppAppearance::black));
+    }
+
+    void placeholderTextIsMutedAtSeventyPercent_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("cream") << "cream";
+        QTest::newRow("black") << "black";
+    }
+
+    void placeholderTextIsMutedAtSeventyPercent()
+    {
+        QFETCH(QString, appearance);
+        const AppAppearance theme = AppAppearance::fromStored(appearance);
+        const QPalette palette = Palette::qtPalette(theme);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            QCOMPARE(palette.color(group, QPalette::PlaceholderText), Palette::color(PaletteColor::muted, theme, 0.7));
+    }
+
     void buttonLooks()
     {
         for (const AppAppearance a : AppAppearance::allCases()) {

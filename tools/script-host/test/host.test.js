@@ -6,7 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
 const path = require('path');
-const { makeDesktop, runHost, startHost, app, page } = require('../fixtures/harness');
+const { execFileSync } = require('child_process');
+const { makeDesktop, runHost, runHostWithReadOnlyFolder, startHost, app, page } = require('../fixtures/harness');
 
 const SAFARI = 'com.apple.Safari';
 const CHROME = 'com.google.Chrome';
@@ -362,6 +363,77 @@ test('write-back and the call log', async (t) => {
     ]);
     runHost(desk, '1', { env: { TUCKERY_DESKTOP_LOG: undefined } });
     assert.equal(desk.logLines().length, 3);
+    desk.remove();
+  });
+});
+
+test('large and broken desktops fail cleanly or not at all', async (t) => {
+  const chromeOnly = (browser) => ({ applications: [app(CHROME, 'Google Chrome', 502)], browsers: { [CHROME]: browser } });
+
+  await t.test('150,000 windows and 150,000 tabs without ids get unique ones, and the program runs', () => {
+    const count = 150000;
+    const tabs = Array.from({ length: count }, (_, i) => ({ url: `https://t.example/${i}`, title: 'T' }));
+    const windows = Array.from({ length: count }, () => ({ tabs: [] }));
+    const desk = makeDesktop(chromeOnly({ windows: [{ tabs }, ...windows] }));
+    const result = runHost(desk, `function run() { const c = Application('${CHROME}'); return [c.windows.length, c.windows[0].tabs.length].join(); }`);
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stdout, `${count + 1},${count}\n`);
+    const after = desk.read().browsers[CHROME].windows;
+    assert.equal(new Set(after.map((w) => w.id)).size, count + 1);
+    assert.equal(new Set(after[0].tabs.map((tab) => tab.id)).size, count);
+    desk.remove();
+  });
+
+  await t.test('ids that would pass 2^53 - 1 are refused, and the desktop stays as it was', () => {
+    const cases = [
+      ['window', { windows: [{ id: Number.MAX_SAFE_INTEGER, tabs: [] }, { tabs: [] }, { tabs: [] }] }],
+      ['tab', { windows: [{ id: 1, tabs: [{ id: Number.MAX_SAFE_INTEGER - 1, url: 'https://a.example/' },
+        { url: 'https://b.example/' }, { url: 'https://c.example/' }] }] }],
+      ['window', { windows: [{ id: 1e300, tabs: [] }, { tabs: [] }] }],
+    ];
+    for (const [what, browser] of cases) {
+      const desk = makeDesktop(chromeOnly(browser));
+      const before = fs.readFileSync(desk.file, 'utf8');
+      const result = runHost(desk, 'function run() { return 1; }');
+      assert.equal(result.status, 1, result.stdout);
+      assert.equal(result.stdout, '');
+      assert.equal(result.stderr, `osascript: cannot read the simulated desktop ${desk.file}: no unique id is left for a ${what} of ${CHROME}\n`);
+      assert.equal(fs.readFileSync(desk.file, 'utf8'), before);
+      assert.deepEqual(desk.logLines(), [{ program: 'function run() { return 1; }', exit: 1 }]);
+      desk.remove();
+    }
+  });
+
+  await t.test('a desktop that is no regular file (a FIFO, a folder) is refused unread', () => {
+    for (const make of [(file) => execFileSync('mkfifo', [file]), (file) => fs.mkdirSync(file)]) {
+      const desk = makeDesktop();
+      make(desk.file);
+      const result = runHost(desk, 'function run() { return 1; }');
+      assert.equal(result.status, 1);
+      assert.equal(result.stdout, '');
+      assert.equal(result.stderr, `osascript: cannot read the simulated desktop ${desk.file}: it is not a regular file\n`);
+      desk.remove();
+    }
+  });
+
+  await t.test('a change that cannot be written back fails the run, so nothing is reported as done', () => {
+    const desk = makeDesktop(desktop());
+    const before = fs.readFileSync(desk.file, 'utf8');
+    const closed = runHostWithReadOnlyFolder(desk, script('safari.windows[0].tabs[1].close(); return true;'));
+    assert.equal(closed.status, 1);
+    assert.equal(closed.stdout, '');
+    assert.match(closed.stderr, /^execution error: Error: Can’t write the simulated desktop .*desktop\.json: .+ \(-2700\)\n$/);
+    assert.equal(fs.readFileSync(desk.file, 'utf8'), before);
+
+    // A program that fails on its own keeps its own error; the lost write is noted beside it.
+    const failed = runHostWithReadOnlyFolder(desk, script('safari.windows[0].tabs[1].close(); throw new Error("later");'));
+    assert.equal(failed.status, 1);
+    assert.match(failed.stderr, /^osascript: Can’t write the simulated desktop .+\nexecution error: Error: later \(-2700\)\n$/);
+
+    // A run that changes nothing writes nothing, and succeeds.
+    const read = runHostWithReadOnlyFolder(desk, script('return safari.windows[0].tabs.length;'));
+    assert.equal(read.status, 0, read.stderr);
+    assert.equal(read.stdout, '3\n');
     desk.remove();
   });
 });
