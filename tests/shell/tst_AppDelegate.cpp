@@ -31,8 +31,11 @@ private:
         QStringList steps;
         AppDelegate::LaunchOutcome outcome = AppDelegate::LaunchOutcome::launched;
 
-        void start(bool move = false, bool claim = true)
+        void start(bool move = false, bool claim = true, bool firstLaunch = false)
         {
+            // A returning user has taken the tour; a first launch opens with it.
+            if (!firstLaunch)
+                fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             environment.offerMove = [this, move] {
@@ -75,6 +78,26 @@ private Q_SLOTS:
         QVERIFY(root);
         QCOMPARE(root->currentScreen(), root->libraryView());
         QVERIFY(!root->libraryView()->toolbar()->searchField()->hasFocus());
+    }
+
+    void firstLaunchShowsTheTourOverTheWindowWithTheKeyboard()
+    {
+        Launch launch;
+        launch.start(false, true, true);
+        LibraryWindow* window = launch.delegate->libraryWindow();
+        QVERIFY(launch.delegate->model()->showingOnboarding());
+        auto* root = qobject_cast<AppRootView*>(window->centralWidget());
+        QWidget* tour = root->sheet(QStringLiteral("onboarding"));
+        QVERIFY(tour && tour->isVisible());
+        QVERIFY(qAbs(tour->geometry().center().x() - window->geometry().center().x()) < 20);
+        QTRY_VERIFY(tour->isActiveWindow());
+
+        // Brought forward again later, the window comes with its sheet in front.
+        window->close();
+        launch.delegate->openLibrary();
+        QVERIFY(window->isVisible());
+        QVERIFY(tour->isVisible());
+        QTRY_VERIFY(tour->isActiveWindow());
     }
 
     void savedFrameSizeIsRestoredAndCentred_data()
