@@ -247,6 +247,34 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(libraryPath()));
         screenshot(QStringLiteral("quit"));
     }
+
+    void endOfSessionQuitsAsTheMenuDoes()
+    {
+        QProcess tuckery;
+        tuckery.setProcessEnvironment(environment());
+        tuckery.setProcessChannelMode(QProcess::ForwardedChannels);
+        tuckery.start(program(), {});
+        QVERIFY(tuckery.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            if (tuckery.state() != QProcess::NotRunning) {
+                tuckery.kill();
+                tuckery.waitForFinished();
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery")).size(), 1, 20000);
+        const qsizetype before = linksOnDisk().size();
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
+
+        // The session ends: the program is asked to end (SIGTERM), quits on its own and leaves
+        // the link it just saved on disk.
+        tuckery.terminate();
+        QVERIFY(tuckery.waitForFinished(20000));
+        QCOMPARE(tuckery.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tuckery.exitCode(), 0);
+        QCOMPARE(linksOnDisk().size(), before + 1);
+        QCOMPARE(linksOnDisk().first().url, kRyeURL);
+    }
 };
 
 int main(int argc, char* argv[])
