@@ -24,6 +24,7 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWindow>
 #include <QTemporaryDir>
@@ -156,13 +157,20 @@ void BM_KeystrokeToRepaintedList(benchmark::State& state)
     QLineEdit* field = window.library().toolbar()->searchField();
     const QString typed = typedText(b);
     qsizetype length = 0;
+    QElapsedTimer clock;
+    qint64 modelNs = 0;
     for (auto _ : state) {
         length = length % typed.size() + 1;
         field->setText(typed.left(length));
         Q_EMIT field->textEdited(field->text());
+        // The model's own share: its ranked answer, which the list then reads from its cache.
+        clock.start();
+        benchmark::DoNotOptimize(b.model->bestMatchPositions());
+        modelNs += clock.nsecsElapsed();
         window.paint();
     }
     state.counters["shown"] = double(window.library().listModel()->linkCount());
+    state.counters["model_ms"] = benchmark::Counter(double(modelNs) / 1e6, benchmark::Counter::kAvgIterations);
     b.model->clearFilters();
 }
 BENCHMARK(BM_KeystrokeToRepaintedList)->Apply(sizes);
@@ -176,6 +184,8 @@ void BM_ScopeOrRefinementChange(benchmark::State& state)
     FilterRow& row = *window.library().filterRow();
     const QStringList chips{QStringLiteral("Favorites"), QStringLiteral("Archive"), QStringLiteral("Library")};
     int step = 0;
+    QElapsedTimer clock;
+    qint64 modelNs = 0;
     for (auto _ : state) {
         switch (step % 5) {
         case 3: b.model->setSelectedTag(b.tags.at(step % b.tags.size())); break;
@@ -183,8 +193,13 @@ void BM_ScopeOrRefinementChange(benchmark::State& state)
         default: row.chip(chips.at(step % 5))->click(); break;
         }
         ++step;
+        // The model's own share: the scope's links, which the list then reads from its cache.
+        clock.start();
+        benchmark::DoNotOptimize(b.model->visibleLinkPositions());
+        modelNs += clock.nsecsElapsed();
         window.paint();
     }
+    state.counters["model_ms"] = benchmark::Counter(double(modelNs) / 1e6, benchmark::Counter::kAvgIterations);
     b.model->clearFilters();
     b.model->setFilter(QStringLiteral("All links"));
 }

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <numeric>
 #include <memory>
 
 TabSearchModel::TabSearchModel(Workspace& workspace, ScriptHost host, QObject* parent)
@@ -25,6 +26,8 @@ void TabSearchModel::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
+    m_results.reset();
+    Q_EMIT resultsChanged();
     Q_EMIT queryChanged();
     keepSelectionInsideResults();
 }
@@ -47,6 +50,9 @@ void TabSearchModel::keepSelectionInsideResults()
 void TabSearchModel::setTabs(QList<OpenBrowserTab> tabs)
 {
     m_tabs = std::move(tabs);
+    m_indexed = false;
+    m_results.reset();
+    Q_EMIT resultsChanged();
     Q_EMIT tabsChanged();
     keepSelectionInsideResults();
 }
@@ -83,29 +89,59 @@ void TabSearchModel::setMessage(std::optional<QString> message)
     Q_EMIT messageChanged();
 }
 
-QList<OpenBrowserTab> TabSearchModel::results() const
+void TabSearchModel::prepareIndex() const
 {
+    if (m_indexed)
+        return;
+    m_folded.clear();
+    m_folded.reserve(m_tabs.size());
+    for (const OpenBrowserTab& tab : m_tabs)
+        m_folded.append(LinkSearch::FoldedRecord(tab.title, tab.url, QString(), {}, tab.browserName));
+
+    QList<qsizetype> byTitle(m_tabs.size());
+    std::iota(byTitle.begin(), byTitle.end(), 0);
+    std::stable_sort(byTitle.begin(), byTitle.end(), [this](qsizetype a, qsizetype b) {
+        return NameOrder::compare(m_tabs[a].title, m_tabs[b].title) < 0;
+    });
+    m_titleRank = QList<int>(m_tabs.size(), 0);
+    for (qsizetype k = 1; k < byTitle.size(); ++k) {
+        const bool tie = NameOrder::compare(m_tabs[byTitle[k - 1]].title, m_tabs[byTitle[k]].title) == 0;
+        m_titleRank[byTitle[k]] = tie ? m_titleRank[byTitle[k - 1]] : int(k);
+    }
+    m_indexed = true;
+}
+
+const QList<OpenBrowserTab>& TabSearchModel::results() const
+{
+    if (m_results)
+        return *m_results;
+    prepareIndex();
     struct Scored {
         int score;
+        int rank;
         qsizetype position;
     };
+    const LinkSearch::PreparedQuery query(m_query);
     QList<Scored> scored;
+    scored.reserve(m_tabs.size());
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
-        const OpenBrowserTab& tab = m_tabs[i];
-        if (const std::optional<int> score =
-                LinkSearch::score(m_query, tab.title, tab.url, QString(), {}, tab.browserName))
-            scored.append({*score, i});
+        if (const std::optional<int> score = m_folded[i].score(query))
+            scored.append({*score, m_titleRank[i], i});
     }
-    std::stable_sort(scored.begin(), scored.end(), [this](const Scored& a, const Scored& b) {
+    // Higher scores first; equal scores by title, then in reading order.
+    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return NameOrder::compare(m_tabs[a.position].title, m_tabs[b.position].title) < 0;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.position < b.position;
     });
     QList<OpenBrowserTab> ranked;
     ranked.reserve(scored.size());
     for (const Scored& entry : scored)
         ranked.append(m_tabs[entry.position]);
-    return ranked;
+    m_results = std::move(ranked);
+    return *m_results;
 }
 
 void TabSearchModel::move(int step)

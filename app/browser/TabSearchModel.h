@@ -2,6 +2,7 @@
 
 #include "BrowserScript.h"
 #include "BrowserTabs.h"
+#include "LinkSearch.h"
 #include "ScriptHost.h"
 
 #include <QList>
@@ -51,8 +52,10 @@ public:
     void setSelectedIndex(int index);
 
     // The tabs that match the query, best first; equal scores by title in name order, then in
-    // reading order. A blank query lists every tab.
-    QList<OpenBrowserTab> results() const;
+    // reading order. A blank query lists every tab. Computed once per query and list of tabs
+    // (the tabs are folded and put in name order once per list), so a list that draws its rows
+    // from here can read it as often as it likes.
+    const QList<OpenBrowserTab>& results() const;
 
     // Reads the tabs of every running supported browser, one browser after another; the list
     // grows browser by browser. A newer refresh overtakes an older one, which then publishes
@@ -67,6 +70,7 @@ public:
 
     // Hides the panel; called after a successful switch.
     void setClose(std::function<void()> close) { m_close = std::move(close); }
+    const std::function<void()>& close() const { return m_close; }
     void setSave(SaveHook save) { m_save = std::move(save); }
 
     // For tests: a shorter time limit for each browser's program.
@@ -80,6 +84,8 @@ Q_SIGNALS:
     void savingChanged();
     void messageChanged();
     void selectedIndexChanged();
+    // The query or the tabs changed, so results() may answer differently.
+    void resultsChanged();
 
 private:
     void setTabs(QList<OpenBrowserTab> tabs);
@@ -88,6 +94,7 @@ private:
     void setSaving(bool saving);
     void setMessage(std::optional<QString> message);
     void keepSelectionInsideResults();
+    void prepareIndex() const;
 
     Workspace& m_workspace;
     BrowserScript m_script;
@@ -101,4 +108,10 @@ private:
     SaveHook m_save;
     bool m_saving = false;
     QUuid m_generation = QUuid::createUuid();
+
+    // What results() derives, dropped whenever the query or the tabs change.
+    mutable bool m_indexed = false;
+    mutable QList<LinkSearch::FoldedRecord> m_folded; // one per tab
+    mutable QList<int> m_titleRank; // each tab's place in the name order of titles; equal titles tie
+    mutable std::optional<QList<OpenBrowserTab>> m_results;
 };

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -36,7 +37,10 @@ LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
     m_midnight.setTimerType(Qt::PreciseTimer);
     connect(&m_midnight, &QTimer::timeout, this, &LibraryListModel::readClock);
 
-    connect(&model, &AppModel::libraryChanged, this, [this] { schedule(true); });
+    connect(&model, &AppModel::libraryChanged, this, [this] {
+        m_days.valid = false;
+        schedule(true);
+    });
     for (auto changed : {&AppModel::filterChanged, &AppModel::queryChanged, &AppModel::searchEverywhereChanged,
                          &AppModel::selectedTagChanged, &AppModel::selectedDomainChanged,
                          &AppModel::notesOnlyChanged}) {
@@ -125,16 +129,7 @@ void LibraryListModel::refresh()
         }
     } else {
         const QList<qsizetype> positions = m_model.visibleLinkPositions();
-        const QList<LinkDay> days =
-            LinkDay::group(links, positions, m_now, QTimeZone::systemTimeZone(), QLocale());
-        rows.reserve(positions.size() + days.size());
-        groups.reserve(days.size());
-        for (const LinkDay& day : days) {
-            groups.append(Group{day.label(), day.count(), int(rows.size())});
-            rows.append(-qint64(groups.size()));
-            for (qsizetype i = 0; i < day.count(); ++i)
-                rows.append(day.position(i));
-        }
+        groupByDay(links, positions, rows, groups);
         linkCount = positions.size();
     }
 
@@ -146,6 +141,72 @@ void LibraryListModel::refresh()
     ++m_refreshCount;
     endResetModel();
     Q_EMIT refreshed(keepsPlace);
+}
+
+void LibraryListModel::groupByDay(const QList<SavedLink>& links, const QList<qsizetype>& positions,
+                                  QList<qint64>& rows, QList<Group>& groups)
+{
+    // A few links are grouped on their own. Many are picked out of the whole library's groups,
+    // which gives the same groups in the same order as long as the positions come in library
+    // order (links made at the same instant then keep that order in both).
+    const bool many = positions.size() >= links.size() / 8 && links.size() < std::numeric_limits<qint32>::max()
+                      && std::is_sorted(positions.cbegin(), positions.cend());
+    if (!many) {
+        const QList<LinkDay> days = LinkDay::group(links, positions, m_now, QTimeZone::systemTimeZone(), QLocale());
+        rows.reserve(positions.size() + days.size());
+        groups.reserve(days.size());
+        for (const LinkDay& day : days) {
+            groups.append(Group{day.label(), day.count(), int(rows.size())});
+            rows.append(-qint64(groups.size()));
+            for (qsizetype i = 0; i < day.count(); ++i)
+                rows.append(day.position(i));
+        }
+        return;
+    }
+
+    const QDate today = localDate(m_now);
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!m_days.valid || m_days.date != today || m_days.zone != zone)
+        buildDayIndex(links);
+    QList<bool> shown(links.size(), false);
+    for (qsizetype position : positions)
+        shown[position] = true;
+    rows.reserve(positions.size() + m_days.labels.size());
+    for (qsizetype g = 0; g + 1 < m_days.groupStarts.size(); ++g) {
+        qsizetype count = 0;
+        for (qsizetype k = m_days.groupStarts[g]; k < m_days.groupStarts[g + 1]; ++k) {
+            const qint32 position = m_days.order[k];
+            if (!shown[position])
+                continue;
+            if (count++ == 0) {
+                groups.append(Group{m_days.labels[g], 0, int(rows.size())});
+                rows.append(-qint64(groups.size()));
+            }
+            rows.append(position);
+        }
+        if (count > 0)
+            groups.last().count = count;
+    }
+}
+
+void LibraryListModel::buildDayIndex(const QList<SavedLink>& links)
+{
+    const QList<LinkDay> days = LinkDay::group(links, m_now, QTimeZone::systemTimeZone(), QLocale());
+    DayIndex index;
+    index.valid = true;
+    index.date = localDate(m_now);
+    index.zone = QTimeZone::systemTimeZoneId();
+    index.order.reserve(links.size());
+    index.groupStarts.reserve(days.size() + 1);
+    index.labels.reserve(days.size());
+    for (const LinkDay& day : days) {
+        index.groupStarts.append(qint32(index.order.size()));
+        index.labels.append(day.label());
+        for (qsizetype i = 0; i < day.count(); ++i)
+            index.order.append(qint32(day.position(i)));
+    }
+    index.groupStarts.append(qint32(index.order.size()));
+    m_days = std::move(index);
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const

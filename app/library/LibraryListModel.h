@@ -79,6 +79,9 @@ Q_SIGNALS:
 private:
     void schedule(bool libraryChanged);
     void refresh();
+    void groupByDay(const QList<SavedLink>& links, const QList<qsizetype>& positions, QList<qint64>& rows,
+                    QList<Group>& groups);
+    void buildDayIndex(const QList<SavedLink>& links);
     void scheduleMidnight();
     QDateTime clock() const;
 
@@ -94,4 +97,17 @@ private:
     int m_refreshCount = 0;
     QDateTime m_now;
     QTimer m_midnight;
+
+    // The whole library grouped by day, kept while the library and the day stay the same: a
+    // scope or a refinement that leaves many links then takes its groups from here in one pass
+    // instead of grouping them again.
+    struct DayIndex {
+        bool valid = false;
+        QDate date;                // the local day it was made on
+        QByteArray zone;           // and the time zone
+        QList<qint32> order;       // every position, as the groups list them
+        QList<qint32> groupStarts; // where each group starts in `order`, then order's size
+        QStringList labels;
+    };
+    DayIndex m_days;
 };

@@ -98,6 +98,11 @@ LibraryListView::LibraryListView(AppModel& model, LibraryListModel& rows, QWidge
     setFocusPolicy(Qt::StrongFocus);
     setModel(&rows);
 
+    // The links at the measured positions may differ in a new library.
+    connect(&model, &AppModel::libraryChanged, this, [this] {
+        m_layouts.clear();
+        invalidateLayout();
+    });
     connect(&rows, &QAbstractItemModel::modelAboutToBeReset, this, &LibraryListView::rememberPlace);
     connect(&rows, &LibraryListModel::refreshed, this, &LibraryListView::restorePlace);
     connect(&m_swipes, &SwipeableLinks::offsetChanged, viewport(), qOverload<>(&QWidget::update));
@@ -147,11 +152,14 @@ qreal LibraryListView::cardWidth() const
 
 const LinkRow::Layout& LibraryListView::layoutOf(int row) const
 {
-    auto found = m_layouts.constFind(row);
+    // A link's layout depends only on the link and the width, so it outlives a change of the
+    // scope, the refinements or the query: the rows that come back are not measured again.
+    const qsizetype position = m_rows.linkPosition(row);
+    auto found = m_layouts.constFind(position);
     if (found == m_layouts.cend()) {
         if (m_layouts.size() > measuredRowLimit)
             m_layouts.clear();
-        found = m_layouts.insert(row, LinkRow::layout(m_rows.link(row), cardWidth()));
+        found = m_layouts.insert(position, LinkRow::layout(m_rows.link(row), cardWidth()));
     }
     return found.value();
 }
@@ -180,7 +188,6 @@ int LibraryListView::rowHeight(int row) const
 void LibraryListView::invalidateLayout()
 {
     m_heights.clear();
-    m_layouts.clear();
     m_layoutDirty = true;
 }
 

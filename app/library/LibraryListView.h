@@ -167,7 +167,7 @@ private:
 
     // Measured rows, for the current rows and width.
     mutable QHash<int, int> m_heights;
-    mutable QHash<int, LinkRow::Layout> m_layouts;
+    mutable QHash<qsizetype, LinkRow::Layout> m_layouts; // by the link's position in the library
     mutable QList<Slot> m_slots;
     mutable bool m_layoutDirty = true;
     mutable qreal m_layoutWidth = -1;

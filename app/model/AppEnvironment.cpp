@@ -3,6 +3,7 @@
 #include "ReferenceTime.h"
 #include "FileDialogs.h"
 #include "HotKeys.h"
+#include "MailComposer.h"
 #include "Pasteboard.h"
 #include "UserDefaults.h"
 #include "WindowServer.h"
@@ -29,6 +30,7 @@ AppEnvironment AppEnvironment::standard()
     // The process-wide clipboard and hot keys belong to the application, not to the model.
     environment.pasteboard = std::shared_ptr<Pasteboard>(&Pasteboard::general(), [](Pasteboard*) {});
     environment.hotKeys = std::shared_ptr<HotKeys>(&HotKeys::application(), [](HotKeys*) {});
+    environment.mailComposer = std::make_shared<DesktopMailComposer>();
     environment.bundle = BundleInfo::main();
     environment.libraryPath = standardLibraryPath();
     environment.now = [] { return ReferenceTime::fromDateTime(QDateTime::currentDateTimeUtc()); };

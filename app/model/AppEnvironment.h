@@ -15,6 +15,7 @@
 
 class FileDialogs;
 class HotKeys;
+class MailComposer;
 class Pasteboard;
 class UserDefaults;
 class WindowServer;
@@ -33,6 +34,8 @@ struct AppEnvironment {
     std::shared_ptr<WindowServer> windowServer;
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<HotKeys> hotKeys;
+    // The mail program that e-mail shares go to; none means no mail program is available.
+    std::shared_ptr<MailComposer> mailComposer;
 
     // This copy of the application, and the program that runs the browser automation.
     BundleInfo bundle;

@@ -53,6 +53,17 @@ QFont font(qreal pixelSize, QFont::Weight weight, qreal tracking)
     return f;
 }
 
+QFont monospacedFont(qreal pixelSize, QFont::Weight weight)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(qMax(1, qRound(pixelSize)));
+    f.setWeight(weight);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
 void setApplicationAppearance(AppAppearance appearance)
 {
     applicationValue() = appearance;

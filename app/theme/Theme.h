@@ -34,5 +34,7 @@ QEvent::Type appearanceChangeEvent();
 
 // The interface font: Inter, DejaVu Sans for characters Inter lacks. Sizes are pixels.
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal tracking = 0);
+// The monospaced font of key hints ("esc", "⌘1"): DejaVu Sans Mono. Sizes are pixels.
+QFont monospacedFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
 
 } // namespace Theme

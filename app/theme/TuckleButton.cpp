@@ -88,14 +88,22 @@ void TuckleButton::setIconName(const QString& name)
     update();
 }
 
+void TuckleButton::setLabelFont(const QFont& font)
+{
+    m_labelFont = font;
+    setFont(font);
+    updateGeometry();
+    update();
+}
+
 QSize TuckleButton::contentSize() const
 {
-    const QFontMetricsF metrics(labelFont(m_style));
+    const QFontMetricsF metrics(currentLabelFont());
     const QString shown = displayedText(text());
     qreal width = shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown);
     qreal height = metrics.height();
     if (!m_iconName.isEmpty()) {
-        const qreal icon = IconSet::pixelSizeForFont(labelFont(m_style).pixelSize());
+        const qreal icon = IconSet::pixelSizeForFont(currentLabelFont().pixelSize());
         width += icon + (shown.isEmpty() ? 0 : iconLabelSpacing);
         height = qMax(height, icon);
     }
@@ -134,7 +142,7 @@ void TuckleButton::paintEvent(QPaintEvent*)
         painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(bounds, 1.0), l.radius - 0.5));
     }
 
-    const QFont f = labelFont(m_style);
+    const QFont f = currentLabelFont();
     const QString shown = displayedText(text());
     const QSizeF content = contentSize();
     qreal x = bounds.center().x() - content.width() / 2;

@@ -31,6 +31,8 @@ public:
     Style style() const { return m_style; }
     QString iconName() const { return m_iconName; }
     void setIconName(const QString& name);
+    // Another label font than the style's (a key hint set in the monospaced font).
+    void setLabelFont(const QFont& font);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -41,9 +43,11 @@ protected:
 
 private:
     QSize contentSize() const;
+    QFont currentLabelFont() const { return m_labelFont.value_or(labelFont(m_style)); }
 
     Style m_style;
     QString m_iconName;
+    std::optional<QFont> m_labelFont;
 };
 
 // Primary: 12 px semibold on a sage fill, 15 × 10 px padding.

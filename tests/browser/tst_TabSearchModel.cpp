@@ -295,6 +295,30 @@ private Q_SLOTS:
                  2);
     }
 
+    // The ranked list is kept between reads; a new query or a new reading of the tabs ranks
+    // them again and says so.
+    void theResultsFollowTheQueryAndTheTabs()
+    {
+        start(twoBrowserDesktop(true, true));
+        refreshAndWait();
+        QSignalSpy changed(model.get(), &TabSearchModel::resultsChanged);
+        model->setQuery(QStringLiteral("bravo"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(titlesOf(model->results()), QStringList({"Bravo", "Bravo"}));
+
+        desktop->editTabs(chromeID, 0, [](QJsonArray& tabs) {
+            QJsonObject tab = tabs[0].toObject();
+            tab[QStringLiteral("title")] = QStringLiteral("Delta");
+            tabs[0] = tab;
+        });
+        changed.clear();
+        refreshAndWait();
+        QVERIFY(changed.size() >= 1);
+        QCOMPARE(titlesOf(model->results()), QStringList({"Bravo"}));
+        model->setQuery(QStringLiteral("delta"));
+        QCOMPARE(titlesOf(model->results()), QStringList({"Delta"}));
+    }
+
     void savesThroughTheHook()
     {
         start(twoBrowserDesktop(true, true));

@@ -3,6 +3,8 @@
 // keyboard use, keeping its place, and drawing only what is on screen.
 #include "LibraryTestSupport.h"
 
+#include "LinkDay.h"
+
 #include "icons/SiteIconLoader.h"
 #include "library/LinkRow.h"
 
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void aQueryOfBlanksKeepsTheDayGroups();
     void rowsAreRebuiltOnlyWhenTheirInputsChangeAndOnceForABurst();
     void headingsRollOverAtMidnight();
+    void everyScopeIsGroupedAsItsOwnLinksWouldBe_data();
+    void everyScopeIsGroupedAsItsOwnLinksWouldBe();
     void rowPartsCallTheModel_data();
     void rowPartsCallTheModel();
     void menusOfARow_data();
@@ -127,6 +131,76 @@ void LibraryList::cleanup()
 {
     m_screen.reset();
     m_fixture.reset();
+}
+
+void LibraryList::everyScopeIsGroupedAsItsOwnLinksWouldBe_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("notesOnly");
+    QTest::newRow("the whole library is grouped") << QStringLiteral("All links") << QString() << false;
+    QTest::newRow("most of the library, without the archive") << QStringLiteral("All links") << QStringLiteral("common") << false;
+    QTest::newRow("a few favourites") << QStringLiteral("Favorites") << QString() << false;
+    QTest::newRow("the archive") << QStringLiteral("Archive") << QString() << false;
+    QTest::newRow("links with a note") << QStringLiteral("All links") << QString() << true;
+}
+
+void LibraryList::everyScopeIsGroupedAsItsOwnLinksWouldBe()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, tag);
+    QFETCH(bool, notesOnly);
+    // Links over many days, out of order, several made at the same instant, some favourite,
+    // some archived, some with a note.
+    QList<SavedLink> links;
+    for (int i = 0; i < 400; ++i) {
+        const double age = (i * 7919 % 300) * 5 * LibraryTest::hour + (i % 5 == 0 ? 0 : i);
+        SavedLink made = LibraryTest::link(QStringLiteral("https://site%1.example/%2").arg(i % 13).arg(i),
+                                           QStringLiteral("Link %1").arg(i), age,
+                                           i % 10 == 0 ? QStringList{} : QStringList{QStringLiteral("common")});
+        made.isFavorite = i % 17 == 0;
+        made.isArchived = i % 9 == 0;
+        if (i % 3 == 0)
+            made.note = QStringLiteral("a note");
+        links.append(made);
+    }
+    Library library;
+    library.setLinks(links);
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    LibraryListModel rows(model);
+    const auto same = [&] {
+        rows.refreshNow();
+        const QList<qsizetype> positions = model.visibleLinkPositions();
+        const QList<LinkDay> days = LinkDay::group(model.library().links(), positions, rows.now(),
+                                                   QTimeZone::systemTimeZone(), QLocale());
+        QList<qint64> expected;
+        QStringList labels;
+        for (const LinkDay& day : days) {
+            labels << day.label() + QStringLiteral(" (") + QString::number(day.count()) + QStringLiteral(")");
+            expected.append(-1);
+            for (qsizetype i = 0; i < day.count(); ++i)
+                expected.append(day.position(i));
+        }
+        QList<qint64> shown;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            shown.append(rows.isHeading(row) ? -1 : rows.linkPosition(row));
+        QCOMPARE(headings(rows), labels);
+        QCOMPARE(shown, expected);
+        QCOMPARE(rows.linkCount(), positions.size());
+    };
+
+    same();
+    model.setFilter(scope);
+    if (!tag.isEmpty())
+        model.setSelectedTag(tag);
+    model.setNotesOnly(notesOnly);
+    same();
+    // A changed library is grouped afresh.
+    model.favorite(model.library().links().at(1));
+    QTRY_VERIFY(model.library().links().at(1).isFavorite);
+    same();
 }
 
 void LibraryList::dayGroupsNewestFirst()

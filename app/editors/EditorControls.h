@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class PlainStyleButton;
+class QAbstractScrollArea;
+class QTimer;
+
+// Small pieces the tab tools share, drawn with the palette so they follow the window's theme.
+
+// The platform's small indeterminate progress indicator: a sage arc turning while shown.
+class BusySpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusySpinner(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return QSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* m_timer;
+    int m_step = 0;
+};
+
+// A one-pixel separator in the line colour, spanning its width.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Gives the scroll area's vertical scroll bar the slim look of the panels: a rounded muted
+// handle on a clear track, no arrows; it follows the window's theme.
+void useSlimScrollBar(QAbstractScrollArea* area);
+
+// A button in the link style: its title in sage, 12 px medium, no chrome ("Select all").
+PlainStyleButton* linkButton(const QString& title);
