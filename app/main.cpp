@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/SingleInstance.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -32,6 +33,9 @@ int main(int argc, char* argv[])
     environment.claimLibrary = [&instance] { return instance.claim(); };
 
     AppDelegate delegate(std::move(environment));
+    // The end of the session, Ctrl+C in a terminal: quit as from the menu.
+    TerminationSignals endRequests;
+    QObject::connect(&endRequests, &TerminationSignals::requested, &delegate, &AppDelegate::terminate);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      &AppDelegate::applicationShouldHandleReopen);
     switch (delegate.applicationDidFinishLaunching()) {

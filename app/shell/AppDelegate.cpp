@@ -4,6 +4,8 @@
 #include "FloatingPanel.h"
 #include "LibraryWindow.h"
 
+#include "library/AppRootView.h"
+
 #include "model/AppModel.h"
 #include "system/ApplicationMover.h"
 #include "theme/AppAppearance.h"
@@ -126,10 +128,17 @@ void AppDelegate::installCallbacks()
 void AppDelegate::buildLibraryWindow()
 {
     m_libraryWindow = std::make_unique<LibraryWindow>(*m_environment.model.defaults);
-    // The root view of the library window arrives with the library views; until then the
-    // window shows its paper alone.
-    m_libraryWindow->setCentralWidget(new QWidget);
+    // Placed before its content is made: a sheet the content opens at once (the tour of a first
+    // launch) is centred on the window where it will show.
     m_libraryWindow->restoreFrame();
+    // Made inside the window, so that the focus it chooses for itself is the window's.
+    auto* root = new AppRootView(*m_model, m_libraryWindow.get());
+    m_libraryWindow->setCentralWidget(root);
+    // The library screen takes the search focus whenever "Tuckery.focusSearch" is posted.
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, root, [root](const QString& name) {
+        if (name == NotificationCenter::focusSearch)
+            root->focusSearch();
+    });
 }
 
 void AppDelegate::bringLibraryForward()
@@ -142,6 +151,24 @@ void AppDelegate::bringLibraryForward()
         m_libraryWindow->show();
     m_libraryWindow->raise();
     m_libraryWindow->activateWindow();
+    // The sheets open on the window (a sheet's own sheet after it) stay in front of it, and the
+    // last one keeps the keyboard.
+    const QList<QWidget*> sheets = openSheets();
+    for (QWidget* sheet : sheets)
+        sheet->raise();
+    if (!sheets.isEmpty())
+        sheets.last()->activateWindow();
+}
+
+QList<QWidget*> AppDelegate::openSheets() const
+{
+    QList<QWidget*> sheets;
+    const auto widgets = m_libraryWindow->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (widget->isWindow() && widget->isVisible() && widget->windowModality() == Qt::WindowModal)
+            sheets.append(widget);
+    }
+    return sheets;
 }
 
 void AppDelegate::openLibrary()

@@ -144,6 +144,8 @@ private:
     QWidget* textUndoTarget() const;
     bool filterUndoKey(QObject* watched, QEvent* event);
     void buildLibraryWindow();
+    // The window-modal sheets on screen over the library window, outermost first.
+    QList<QWidget*> openSheets() const;
 
     ShellEnvironment m_environment;
     // Declared first so that it is destroyed last, after every window that shows it.

@@ -4,6 +4,10 @@
 #include "shell/AppDelegate.h"
 #include "shell/LibraryWindow.h"
 
+#include "library/AppRootView.h"
+#include "library/LibraryToolbar.h"
+#include "library/LibraryView.h"
+
 #include "theme/Palette.h"
 #include "theme/Theme.h"
 
@@ -11,6 +15,7 @@
 #include "NotificationCenter.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,8 +31,11 @@ private:
         QStringList steps;
         AppDelegate::LaunchOutcome outcome = AppDelegate::LaunchOutcome::launched;
 
-        void start(bool move = false, bool claim = true)
+        void start(bool move = false, bool claim = true, bool firstLaunch = false)
         {
+            // A returning user has taken the tour; a first launch opens with it.
+            if (!firstLaunch)
+                fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             environment.offerMove = [this, move] {
@@ -64,6 +72,32 @@ private Q_SLOTS:
         QCOMPARE(window->palette().color(QPalette::Window), Palette::color(PaletteColor::paper, appearance));
         QCOMPARE(launch.delegate->model()->section(), AppSection::library);
         QVERIFY(!QApplication::quitOnLastWindowClosed());
+        // The whole content is the root view, on the library screen, with the search field
+        // left alone until the user asks for it.
+        auto* root = qobject_cast<AppRootView*>(window->centralWidget());
+        QVERIFY(root);
+        QCOMPARE(root->currentScreen(), root->libraryView());
+        QVERIFY(!root->libraryView()->toolbar()->searchField()->hasFocus());
+    }
+
+    void firstLaunchShowsTheTourOverTheWindowWithTheKeyboard()
+    {
+        Launch launch;
+        launch.start(false, true, true);
+        LibraryWindow* window = launch.delegate->libraryWindow();
+        QVERIFY(launch.delegate->model()->showingOnboarding());
+        auto* root = qobject_cast<AppRootView*>(window->centralWidget());
+        QWidget* tour = root->sheet(QStringLiteral("onboarding"));
+        QVERIFY(tour && tour->isVisible());
+        QVERIFY(qAbs(tour->geometry().center().x() - window->geometry().center().x()) < 20);
+        QTRY_VERIFY(tour->isActiveWindow());
+
+        // Brought forward again later, the window comes with its sheet in front.
+        window->close();
+        launch.delegate->openLibrary();
+        QVERIFY(window->isVisible());
+        QVERIFY(tour->isVisible());
+        QTRY_VERIFY(tour->isActiveWindow());
     }
 
     void savedFrameSizeIsRestoredAndCentred_data()
@@ -182,6 +216,19 @@ private Q_SLOTS:
         QCOMPARE(posted.at(0).at(0).toString(), QStringLiteral("Tuckery.focusSearch"));
         QVERIFY(launch.delegate->libraryWindow()->isVisible());
         QCOMPARE(model.section(), AppSection::tags);
+    }
+
+    void findGivesTheLibrarySearchFieldTheKeyboard()
+    {
+        Launch launch;
+        launch.start();
+        LibraryWindow* window = launch.delegate->libraryWindow();
+        QLineEdit* field = qobject_cast<AppRootView*>(window->centralWidget())->libraryView()->toolbar()->searchField();
+        window->close();
+        launch.delegate->focusSearch();
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY(window->isActiveWindow());
+        QTRY_VERIFY(field->hasFocus());
     }
 
     void addLinkOpensTheAddSheetAfterTheWindowComesForward()

@@ -45,6 +45,8 @@ private:
 
         explicit Shell(std::optional<BundleInfo> bundle = std::nullopt)
         {
+            // A returning user: no tour sheet holds the library window's keys.
+            fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             if (bundle)

@@ -71,6 +71,8 @@ private:
         Shell()
         {
             fixture.writeDesktop(safariDesktop());
+            // A returning user: no tour sheet takes the library window's keyboard.
+            fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             workspace = std::make_shared<RecordingWorkspace>(fixture.desktopPath);

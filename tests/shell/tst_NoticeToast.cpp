@@ -93,6 +93,8 @@ private:
 
         Shell()
         {
+            // A returning user: no tour sheet takes the library window's keyboard.
+            fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             workspace = std::make_shared<RecordingWorkspace>(fixture.desktopPath);

@@ -1,6 +1,10 @@
 // Renders the shell's own views in both appearances to the gallery: the toast for each kind of
-// notice, and a toast next to the library window's frame.
+// notice, and the floating panels as the running shell opens them over the sample desktop.
+#include "ModelFixture.h"
+
+#include "shell/AppDelegate.h"
 #include "shell/CaptureNoticeView.h"
+#include "shell/FloatingPanel.h"
 
 #include "theme/AppAppearance.h"
 #include "theme/Palette.h"
@@ -40,6 +44,15 @@ QList<Kind> kinds()
     };
 }
 
+// The sample desktop of the run command: Safari in front with two windows of tabs, and Chrome.
+QJsonObject sampleDesktop()
+{
+    QFile file(QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/desktops/demo.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 } // namespace
 
 class tst_ShellGallery : public QObject {
@@ -77,6 +90,59 @@ private Q_SLOTS:
         const QColor paper = Palette::color(PaletteColor::paper, look);
         QVERIFY2(qAbs(middle.red() - paper.red()) < 12 && qAbs(middle.green() - paper.green()) < 12,
                  qPrintable(middle.name()));
+    }
+
+    void panels_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("appearance");
+        for (const char* panel : {"capture-editor"}) {
+            for (const AppAppearance appearance : AppAppearance::allCases())
+                QTest::addRow("%s %s", panel, qPrintable(appearance.rawValue())) << QString::fromLatin1(panel)
+                                                                                 << appearance.rawValue();
+        }
+    }
+
+    void panels()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QString, appearance);
+        const AppAppearance look = *AppAppearance::fromRawValue(appearance);
+        ModelFixture fixture;
+        const QJsonObject desktop = sampleDesktop();
+        QVERIFY(!desktop.isEmpty());
+        fixture.writeDesktop(desktop);
+        fixture.defaults->setString(AppAppearance::settingKey, appearance);
+        fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        ShellEnvironment environment;
+        environment.model = fixture.environment();
+        AppDelegate delegate(std::move(environment));
+        delegate.applicationDidFinishLaunching();
+        AppModel& model = *delegate.model();
+
+        QWidget* shown = nullptr;
+        if (panel == QLatin1String("capture-editor")) {
+            model.capture(CaptureAction::note);
+            QTRY_VERIFY_WITH_TIMEOUT(delegate.captureEditor(), 20000);
+            shown = delegate.captureEditor();
+        } else if (panel == QLatin1String("tab-search")) {
+            delegate.openTabSearch();
+            QTRY_VERIFY_WITH_TIMEOUT(model.tabSearch().tabs().size() > 10, 20000);
+            shown = delegate.tabSearchPanel();
+        } else {
+            model.capture(CaptureAction::selected);
+            QTRY_VERIFY_WITH_TIMEOUT(delegate.tabSelectionPanel(), 20000);
+            shown = delegate.tabSelectionPanel();
+        }
+        QCoreApplication::processEvents();
+        const QString path = QDir(galleryDir()).filePath(QStringLiteral("panel-%1-%2.png").arg(panel, appearance));
+        QVERIFY(Screenshot::save(shown, look, path));
+        const QImage image(path);
+        // The panel is its content's size, and the content is drawn in the appearance asked for.
+        QCOMPARE(image.size(), shown->size() * 2);
+        QCOMPARE(shown->size(), static_cast<FloatingPanel*>(shown)->content()->size());
+        const QColor middle = image.pixelColor(image.width() / 2, 40);
+        QCOMPARE(middle.lightness() < 128, look.isDark());
     }
 };
 

@@ -1,7 +1,8 @@
 // The whole application on a real X server, driven the way a user drives it: the real `tuckery`
 // program with a temporary data folder and a simulated desktop, keys and clicks from xdotool,
 // and what X reports and the files say checked after each step. A screenshot of the whole screen
-// is saved after every step (build/e2e/).
+// is saved after every step (build/e2e/). Links the program opens go to a stand-in `xdg-open`
+// that writes them down.
 #include "PrivateXServer.h"
 
 #include "LibraryFile.h"
@@ -25,6 +26,9 @@
 namespace {
 
 const QString kRyeURL = QStringLiteral("https://crumbandcrust.example.com/recipes/rye-sourdough");
+// Where the first row of the library list sits in the library window, with no notice above it.
+const QPoint kFirstRow(200, 285);
+const QString kFeedersURL = QStringLiteral("https://fieldnotes.example.net/birds/winter-feeders");
 
 QString xdotool(const QStringList& arguments)
 {
@@ -50,17 +54,22 @@ QString focusedWindow()
     return xdotool({QStringLiteral("getwindowfocus")});
 }
 
-QSize windowSize(const QString& window)
+QRect windowGeometry(const QString& window)
 {
     const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-    QSize size;
+    QRect geometry;
     for (const QString& line : shell.split(QLatin1Char('\n'))) {
+        const QString value = line.section(QLatin1Char('='), 1);
+        if (line.startsWith(QLatin1String("X=")))
+            geometry.moveLeft(value.toInt());
+        if (line.startsWith(QLatin1String("Y=")))
+            geometry.moveTop(value.toInt());
         if (line.startsWith(QLatin1String("WIDTH=")))
-            size.setWidth(line.mid(6).toInt());
+            geometry.setWidth(value.toInt());
         if (line.startsWith(QLatin1String("HEIGHT=")))
-            size.setHeight(line.mid(7).toInt());
+            geometry.setHeight(value.toInt());
     }
-    return size;
+    return geometry;
 }
 
 } // namespace
@@ -78,6 +87,7 @@ class tst_EndToEnd : public QObject {
     }
     QString libraryPath() const { return m_home.filePath(QStringLiteral("data/Tuckery/library.json")); }
     QString desktopPath() const { return m_home.filePath(QStringLiteral("desktop.json")); }
+    QString openedPath() const { return m_home.filePath(QStringLiteral("opened.txt")); }
 
     QProcessEnvironment environment() const
     {
@@ -90,6 +100,8 @@ class tst_EndToEnd : public QObject {
         env.insert(QStringLiteral("TUCKERY_USAGE_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("TUCKERY_GALLERY_DIR"));
+        env.insert(QStringLiteral("PATH"), m_home.filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("TUCKERY_OPENED"), openedPath());
         return env;
     }
 
@@ -104,6 +116,14 @@ class tst_EndToEnd : public QObject {
     {
         const auto loaded = LibraryFile(libraryPath()).load();
         return loaded.ok() ? loaded.value().links() : QList<SavedLink>();
+    }
+
+    QStringList openedLinks() const
+    {
+        QFile file(openedPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     QJsonObject desktop() const
@@ -128,12 +148,26 @@ private Q_SLOTS:
         QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QFile::copy(QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/desktops/demo.json"), desktopPath()));
         QFile::setPermissions(desktopPath(), QFile::ReadOwner | QFile::WriteOwner);
-        // A returning user: the tour was taken on an earlier day.
-        UserDefaults(m_home.filePath(QStringLiteral("config/Tuckery/defaults.json")))
-            .setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        // A returning user: the tour was taken and the usage notice read on an earlier day, and
+        // one link is in the library.
+        UserDefaults defaults(m_home.filePath(QStringLiteral("config/Tuckery/defaults.json")));
+        defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        defaults.setBool(QStringLiteral("hasSeenUsageNotice"), true);
+        Library library;
+        library.setLinks({SavedLink(kFeedersURL, QStringLiteral("Winter feeders for small birds"), QStringLiteral("Safari"),
+                                    QStringLiteral("Inbox"), 780000000.0)});
+        QVERIFY(LibraryFile(libraryPath()).save(library).ok());
+        // Where the program opens a link, this writes it down.
+        const QString opener = m_home.filePath(QStringLiteral("bin/xdg-open"));
+        QVERIFY(QDir().mkpath(QFileInfo(opener).absolutePath()));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$TUCKERY_OPENED\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    void aUserSavesReopensUndoesAndQuits()
+    void aUserSavesFindsOpensUndoesAndQuits()
     {
         QProcess tuckery;
         tuckery.setProcessEnvironment(environment());
@@ -150,7 +184,7 @@ private Q_SLOTS:
         // 1. The library window opens at its size, in front with the keyboard.
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery")).size(), 1, 20000);
         const QString library = visibleWindows(QStringLiteral("Tuckery")).first();
-        QCOMPARE(windowSize(library), QSize(750, 680));
+        QCOMPARE(windowGeometry(library).size(), QSize(750, 680));
         QTRY_COMPARE(focusedWindow(), library);
         screenshot(QStringLiteral("launched"));
 
@@ -168,7 +202,7 @@ private Q_SLOTS:
         QTRY_COMPARE(focusedWindow(), browserWindow);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(linksOnDisk().size(), qsizetype(1), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(linksOnDisk().size(), qsizetype(2), 20000);
         QCOMPARE(linksOnDisk().first().url, kRyeURL);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("still here")});
         QTRY_COMPARE(field->text(), QStringLiteral("still here"));
@@ -185,7 +219,19 @@ private Q_SLOTS:
         QCOMPARE(tuckery.state(), QProcess::Running);
         screenshot(QStringLiteral("library-forward"));
 
-        // 4. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
+        // 4. ⌘F and a word find the older link in the library; a click on the one row left opens
+        //    it (without the search it would be the newer link on top).
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("feeders")});
+        QTest::qWait(500); // the list follows the query on the next turns of the program's loop
+        screenshot(QStringLiteral("library-search"));
+        const QRect frame = windowGeometry(library);
+        xdotool({QStringLiteral("mousemove"), QString::number(frame.x() + kFirstRow.x()),
+                 QString::number(frame.y() + kFirstRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(openedLinks(), QStringList{kFeedersURL}, 20000);
+        screenshot(QStringLiteral("link-opened"));
+
+        // 5. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
         //    leaves that last change on disk.
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
         xdotool({QStringLiteral("key"), QStringLiteral("alt")});
@@ -196,9 +242,38 @@ private Q_SLOTS:
         QVERIFY(tuckery.waitForFinished(20000));
         QCOMPARE(tuckery.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tuckery.exitCode(), 0);
-        QCOMPARE(linksOnDisk().size(), qsizetype(0));
+        QCOMPARE(linksOnDisk().size(), qsizetype(1));
+        QCOMPARE(linksOnDisk().first().url, kFeedersURL);
         QVERIFY(QFile::exists(libraryPath()));
         screenshot(QStringLiteral("quit"));
+    }
+
+    void endOfSessionQuitsAsTheMenuDoes()
+    {
+        QProcess tuckery;
+        tuckery.setProcessEnvironment(environment());
+        tuckery.setProcessChannelMode(QProcess::ForwardedChannels);
+        tuckery.start(program(), {});
+        QVERIFY(tuckery.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            if (tuckery.state() != QProcess::NotRunning) {
+                tuckery.kill();
+                tuckery.waitForFinished();
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery")).size(), 1, 20000);
+        const qsizetype before = linksOnDisk().size();
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
+
+        // The session ends: the program is asked to end (SIGTERM), quits on its own and leaves
+        // the link it just saved on disk.
+        tuckery.terminate();
+        QVERIFY(tuckery.waitForFinished(20000));
+        QCOMPARE(tuckery.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tuckery.exitCode(), 0);
+        QCOMPARE(linksOnDisk().size(), before + 1);
+        QCOMPARE(linksOnDisk().first().url, kRyeURL);
     }
 };
 

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void toastNeverTakesTheKeyboard()
     {
         ModelFixture fixture;
+        // A returning user: no tour sheet takes the library window's keyboard.
+        fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
         ShellEnvironment environment;
         environment.model = fixture.environment();
         environment.model.noticeDurationScale = 1.0;
