@@ -165,8 +165,10 @@ LinkSearchIndex LinkSearchIndex::built(const QList<SavedLink>& links, QThreadPoo
             std::vector<Piece> pieces;
             while ((c = next.fetch_add(1)) < qsizetype(chunks.size())) {
                 pieces.clear();
+                // Read only (at(), never []): the list shares its data with the caller's, and
+                // a detach here would copy it under the other helpers.
                 for (qsizetype i = c * kChunkSize; i < std::min(links.size(), (c + 1) * kChunkSize); ++i)
-                    pieces.push_back(Piece{nullptr, 0, &links[i]});
+                    pieces.push_back(Piece{nullptr, 0, &links.at(i)});
                 std::shared_ptr<const Chunk> chunk = makeChunk<Chunk, Source>(pieces, turkic);
                 QMutexLocker lock(&mutex);
                 chunks[size_t(c)] = std::move(chunk);
