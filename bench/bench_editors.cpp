@@ -1,4 +1,5 @@
-// Opening the link editors (add-link sheet, link-detail sheet, capture editor) on a library of
+// Opening the link editors (add-link sheet, link-detail sheet, capture editor) and the sheets of
+// the tab tools (e-mail share, tab selection, cleanup review) on a library of
 // 1,000 to 100,000 links: from building the real widgets to their first paint, offscreen, with
 // the tag editor's completions over every tag of the library. "Warm": the model's derived
 // state (its list of all tags) is prepared. "AfterChange": the library changed just before, so
@@ -6,8 +7,11 @@
 #include "LibraryGenerator.h"
 
 #include "editors/AddLinkView.h"
+#include "editors/EmailShareView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/QuickCaptureView.h"
+#include "editors/TabCleanupReviewView.h"
+#include "editors/TabSelectionView.h"
 #include "model/AppEnvironment.h"
 #include "model/AppModel.h"
 #include "theme/Theme.h"
@@ -195,6 +199,52 @@ void BM_AllTagsAfterChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AllTagsAfterChange)->Apply(sizes);
+
+void BM_OpenEmailShare(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    const SavedLink link = b.model->library().links().at(b.model->library().links().size() / 2);
+    openToFirstPaint(state, [&] { return new EmailShareView(*b.model, link, b.window.get()); });
+}
+BENCHMARK(BM_OpenEmailShare)->Apply(sizes);
+
+// The choice of the tabs of one window of 20 tabs.
+void BM_OpenTabSelection(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    QList<SavedLink> links;
+    for (int i = 0; i < 20; ++i)
+        links.append(b.generator.nextLink());
+    const TabSelectionDraft draft(links);
+    b.model->setTabSelection(draft);
+    openToFirstPaint(state, [&] { return new TabSelectionView(*b.model, draft.id); });
+    b.model->setTabSelection(std::nullopt);
+}
+BENCHMARK(BM_OpenTabSelection)->Apply(sizes);
+
+// A review of 40 tabs of 8 websites.
+void BM_OpenTabCleanupReview(benchmark::State& state)
+{
+    Bench& b = bench(int(state.range(0)));
+    QList<BrowserTabSnapshot> tabs;
+    for (int i = 0; i < 40; ++i) {
+        BrowserTabSnapshot tab;
+        tab.browserID = QStringLiteral("com.google.Chrome");
+        tab.browserName = QStringLiteral("Google Chrome");
+        tab.windowID = QStringLiteral("7");
+        tab.windowIndex = 1;
+        tab.tabID = QString::number(100 + i);
+        tab.index = i + 1;
+        tab.title = QStringLiteral("Story number %1").arg(i);
+        tab.url = QStringLiteral("https://site%1.example/story/%2").arg(i % 8).arg(i);
+        tabs.append(tab);
+    }
+    const TabCleanupDraft draft(tabs);
+    b.model->setCleanupReview(draft);
+    openToFirstPaint(state, [&] { return new TabCleanupReviewView(*b.model, draft.id, b.window.get()); });
+    b.model->setCleanupReview(std::nullopt);
+}
+BENCHMARK(BM_OpenTabCleanupReview)->Apply(sizes);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QListView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -101,6 +102,19 @@ private:
 void useSlimScrollBar(QAbstractScrollArea* area)
 {
     new SlimScrollBarStyler(area->verticalScrollBar());
+}
+
+void usePaintedList(QListView* list)
+{
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    useSlimScrollBar(list);
 }
 
 PlainStyleButton* linkButton(const QString& title)

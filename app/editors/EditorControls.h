@@ -4,6 +4,7 @@
 
 class PlainStyleButton;
 class QAbstractScrollArea;
+class QListView;
 class QTimer;
 
 // Small pieces the tab tools share, drawn with the palette so they follow the window's theme.
@@ -39,6 +40,10 @@ protected:
 // Gives the scroll area's vertical scroll bar the slim look of the panels: a rounded muted
 // handle on a clear track, no arrows; it follows the window's theme.
 void useSlimScrollBar(QAbstractScrollArea* area);
+
+// Readies a list whose rows paint themselves: no frame, selection, editing, focus or background
+// of its own, vertical scrolling by the pixel with the slim scroll bar, none sideways.
+void usePaintedList(QListView* list);
 
 // A button in the link style: its title in sage, 12 px medium, no chrome ("Select all").
 PlainStyleButton* linkButton(const QString& title);

@@ -323,15 +323,7 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     m_list->setObjectName(QStringLiteral("tabsListView"));
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new TabCleanupRowDelegate(*m_icons, m_list));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(m_list);
+    usePaintedList(m_list);
     body->addWidget(m_list);
 
     auto* footer = new QHBoxLayout;

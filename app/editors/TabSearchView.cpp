@@ -137,6 +137,7 @@ void TabSearchView::buildLayout()
     // The header line: section title, count and refresh.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(18, 10, 18, 10);
+    header->setSpacing(8);
     m_sectionTitle = fieldLabel(QStringLiteral("OPEN TABS"));
     m_sectionTitle->setObjectName(QStringLiteral("sectionTitleLabel"));
     header->addWidget(m_sectionTitle);
@@ -186,16 +187,8 @@ void TabSearchView::buildLayout()
     m_list->setModel(m_rows);
     m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    usePaintedList(m_list);
     m_list->verticalScrollBar()->setSingleStep(TabSearchRowDelegate::rowHeight / 2);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(m_list);
     root->addWidget(m_list);
 
     // The footer.

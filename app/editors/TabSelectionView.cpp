@@ -183,15 +183,7 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new TabSelectionRowDelegate(*m_icons, m_list));
     m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(m_list);
+    usePaintedList(m_list);
     m_listSurface = tuckleSurface(m_list, 14, false);
     body->addWidget(m_listSurface);
 

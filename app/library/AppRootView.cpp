@@ -65,6 +65,7 @@ AppRootView::AppRootView(AppModel& model, QWidget* parent) : QWidget(parent), m_
 
     // The window opens with the keyboard focus on the screen itself, not in the search field.
     m_library->setFocusPolicy(Qt::ClickFocus);
+    m_tags->setFocusPolicy(Qt::ClickFocus);
     m_library->setFocus();
 
     connect(&model, &AppModel::sectionChanged, this, [this] { showSection(true); });
@@ -111,9 +112,17 @@ void AppRootView::showSection(bool animated)
         next = fresh;
     }
 
+    // The focus goes to the screen entered, not to whichever of its controls comes first (a
+    // focus ring on the back button of a screen just opened with the mouse).
+    const auto focusEntered = [next] {
+        if (next->focusPolicy() != Qt::NoFocus)
+            next->setFocus(Qt::OtherFocusReason);
+    };
+
     if (animated && previous && isVisible()) {
         // The screen left fades out over the one entered.
         auto* fading = new QLabel(m_sections);
+        fading->setObjectName(QStringLiteral("sectionFade"));
         fading->setPixmap(previous->grab());
         fading->setGeometry(previous->geometry());
         fading->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -132,6 +141,8 @@ void AppRootView::showSection(bool animated)
     } else {
         m_sections->setCurrentWidget(next);
     }
+    if (previous)
+        focusEntered();
 }
 
 QWidget* AppRootView::makeSettings()

@@ -3,6 +3,8 @@
 #include "FloatingPanel.h"
 
 #include "editors/QuickCaptureView.h"
+#include "editors/TabSearchView.h"
+#include "editors/TabSelectionView.h"
 #include "model/AppModel.h"
 #include "theme/Theme.h"
 
@@ -140,18 +142,9 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-// The panels' contents are the editors' views; until they are part of the application the
-// panels open empty, at a size a window can have.
-static QWidget* emptyContent()
-{
-    auto* content = new QWidget;
-    content->setMinimumSize(360, 120);
-    return content;
-}
-
 QWidget* AppDelegate::tabSearchContent()
 {
-    return emptyContent();
+    return new TabSearchView(*m_model);
 }
 
 QWidget* AppDelegate::captureEditorContent(const CaptureDraft& draft)
@@ -159,9 +152,9 @@ QWidget* AppDelegate::captureEditorContent(const CaptureDraft& draft)
     return new QuickCaptureView(*m_model, draft);
 }
 
-QWidget* AppDelegate::tabSelectionContent(const TabSelectionDraft&)
+QWidget* AppDelegate::tabSelectionContent(const TabSelectionDraft& draft)
 {
-    return emptyContent();
+    return new TabSelectionView(*m_model, draft.id);
 }
 
 void AppDelegate::discardPanel(QWidget* panel)

@@ -1,5 +1,6 @@
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThreadPool>
 
 #include "LinkSearchIndex.h"
 
@@ -102,6 +103,28 @@ private Q_SLOTS:
         // Updating from an empty index, and to an empty list, work too.
         QCOMPARE(LinkSearchIndex().updated(changed).scores("garden"), fresh.scores("garden"));
         QCOMPARE(original.updated({}).size(), 0);
+    }
+
+    // Built by several threads from a list the caller still holds a share of, the index scores
+    // like one built on one thread.
+    void builtInParallelFromASharedList()
+    {
+        QList<SavedLink> links;
+        for (int i = 0; i < 20000; ++i) {
+            SavedLink link(QStringLiteral("https://site%1.example/page").arg(i),
+                           QStringLiteral("Garden notes %1").arg(i), "Safari", "Inbox", i);
+            link.tags = {QStringLiteral("tag%1").arg(i % 7)};
+            links.append(link);
+        }
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        for (int round = 0; round < 3; ++round) {
+            const LinkSearchIndex parallel = LinkSearchIndex::built(links, &pool);
+            QCOMPARE(parallel.size(), links.size());
+            const LinkSearchIndex serial(links);
+            for (const char* query : {"garden 1234", "#tag3", "site19999", ""})
+                QCOMPARE(parallel.scores(query), serial.scores(query));
+        }
     }
 };
 

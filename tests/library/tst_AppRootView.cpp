@@ -277,11 +277,17 @@ void AppRootViewTest::theEditorsOpenFromTheModel()
 void AppRootViewTest::focusSearchOnlyOnTheLibraryScreen()
 {
     m_root->activateWindow();
+    QTRY_VERIFY(m_root->isActiveWindow());
+    m_root->libraryView()->focusSearch();
+    QTRY_VERIFY(m_root->libraryView()->toolbar()->searchField()->hasFocus());
+    // A screen entered takes the focus itself: none of its controls, no search field.
     m_model->setSection(AppSection::tags);
+    QTRY_COMPARE(QApplication::focusWidget(), m_root->tagsView());
     m_root->focusSearch();
     QApplication::processEvents();
     QVERIFY(!m_root->libraryView()->toolbar()->searchField()->hasFocus());
     m_model->setSection(AppSection::library);
+    QTRY_COMPARE(QApplication::focusWidget(), m_root->libraryView());
     m_root->focusSearch();
     QTRY_VERIFY(m_root->libraryView()->toolbar()->searchField()->hasFocus());
 }

@@ -189,6 +189,8 @@ void LibraryGallery::libraryScreens()
             icons = 1;
         } else if (name == u"rail-tags") {
             model.setSection(AppSection::tags);
+            // The screen left fades out over the tags; the picture is of the screen entered.
+            QTRY_VERIFY(!root.findChild<QLabel*>(QStringLiteral("sectionFade")));
         }
         QApplication::processEvents();
         if (icons > 0 && name != u"empty" && name != u"rail-tags")

@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("appearance");
-        for (const char* panel : {"capture-editor"}) {
+        for (const char* panel : {"capture-editor", "tab-search", "tab-selection"}) {
             for (const AppAppearance appearance : AppAppearance::allCases())
                 QTest::addRow("%s %s", panel, qPrintable(appearance.rawValue())) << QString::fromLatin1(panel)
                                                                                  << appearance.rawValue();

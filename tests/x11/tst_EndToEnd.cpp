@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -126,6 +127,17 @@ class tst_EndToEnd : public QObject {
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    // The active tab of a browser window in the simulated desktop, counted from 1.
+    int activeTab(const QString& browser, int window) const
+    {
+        const QJsonArray windows = desktop()[QStringLiteral("browsers")][browser][QStringLiteral("windows")].toArray();
+        for (const QJsonValue& each : windows) {
+            if (each[QStringLiteral("id")].toInt() == window)
+                return each[QStringLiteral("activeTab")].toInt(1);
+        }
+        return 0;
+    }
+
     QJsonObject desktop() const
     {
         QFile file(desktopPath());
@@ -167,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    void aUserSavesFindsOpensUndoesAndQuits()
+    void aUserSavesSwitchesTabsFindsOpensUndoesAndQuits()
     {
         QProcess tuckery;
         tuckery.setProcessEnvironment(environment());
@@ -209,7 +221,24 @@ private Q_SLOTS:
         QCOMPARE(focusedWindow(), browserWindow);
         screenshot(QStringLiteral("quick-saved"));
 
-        // 3. Starting Tuckery again hands over to the running copy, whose window comes forward.
+        // 3. Still in the browser, ⇧⌘O brings the tab search forward with the keyboard. The story
+        //    is open twice in Safari's front window; Down and Return choose the second copy, and
+        //    the panel goes.
+        QCOMPARE(activeTab(QStringLiteral("com.apple.Safari"), 4101), 1);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+o")});
+        QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Search open tabs")).size(), 1, 20000);
+        const QString tabSearch = visibleWindows(QStringLiteral("Search open tabs")).first();
+        QTRY_COMPARE(focusedWindow(), tabSearch);
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("bike lanes")});
+        QTest::qWait(500); // the tabs are read and ranked on the program's own loop
+        screenshot(QStringLiteral("tab-search"));
+        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE_WITH_TIMEOUT(activeTab(QStringLiteral("com.apple.Safari"), 4101), 4, 20000);
+        QTRY_VERIFY(visibleWindows(QStringLiteral("Search open tabs")).isEmpty());
+        screenshot(QStringLiteral("tab-switched"));
+
+        // 4. Starting Tuckery again hands over to the running copy, whose window comes forward.
         QProcess second;
         second.setProcessEnvironment(environment());
         second.start(program(), {});
@@ -219,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(tuckery.state(), QProcess::Running);
         screenshot(QStringLiteral("library-forward"));
 
-        // 4. ⌘F and a word find the older link in the library; a click on the one row left opens
+        // 5. ⌘F and a word find the older link in the library; a click on the one row left opens
         //    it (without the search it would be the newer link on top).
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("feeders")});
@@ -231,7 +260,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(openedLinks(), QStringList{kFeedersURL}, 20000);
         screenshot(QStringLiteral("link-opened"));
 
-        // 5. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
+        // 6. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
         //    leaves that last change on disk.
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
         xdotool({QStringLiteral("key"), QStringLiteral("alt")});
@@ -250,6 +279,10 @@ private Q_SLOTS:
 
     void endOfSessionQuitsAsTheMenuDoes()
     {
+        // Safari back on its first tab.
+        QVERIFY(QFile::remove(desktopPath()));
+        QVERIFY(QFile::copy(QStringLiteral(TUCKERY_SOURCE_DIR "/tools/script-host/desktops/demo.json"), desktopPath()));
+        QFile::setPermissions(desktopPath(), QFile::ReadOwner | QFile::WriteOwner);
         QProcess tuckery;
         tuckery.setProcessEnvironment(environment());
         tuckery.setProcessChannelMode(QProcess::ForwardedChannels);
