@@ -6,7 +6,9 @@
 #include "TagsView.h"
 
 #include "editors/AddLinkView.h"
+#include "editors/EmailShareView.h"
 #include "editors/LinkDetailView.h"
+#include "editors/TabCleanupReviewView.h"
 #include "model/AppModel.h"
 #include "settings/OnboardingView.h"
 #include "settings/SettingsView.h"
@@ -181,7 +183,12 @@ void AppRootView::addPresenters()
         [&model]() -> std::optional<QString> {
             return model.sharingLink() ? std::optional(model.sharingLink()->id.toString()) : std::nullopt;
         },
-        [&model] { model.setSharingLink(std::nullopt); }, {}, &AppModel::sharingLinkChanged);
+        [&model] { model.setSharingLink(std::nullopt); },
+        [&model](QWidget* parent) -> QDialog* {
+            const std::optional<SavedLink>& link = model.sharingLink();
+            return link ? new EmailShareView(model, *link, parent) : nullptr;
+        },
+        &AppModel::sharingLinkChanged);
     add(QStringLiteral("onboarding"), [&model] { return shownWhen(model.showingOnboarding()); },
         [&model] { model.setShowingOnboarding(false); },
         [&model](QWidget* parent) { return new OnboardingView(model, parent); }, &AppModel::showingOnboardingChanged);
@@ -189,7 +196,12 @@ void AppRootView::addPresenters()
         [&model]() -> std::optional<QString> {
             return model.cleanupReview() ? std::optional(model.cleanupReview()->id.toString()) : std::nullopt;
         },
-        [&model] { model.setCleanupReview(std::nullopt); }, {}, &AppModel::cleanupReviewChanged);
+        [&model] { model.setCleanupReview(std::nullopt); },
+        [&model](QWidget* parent) -> QDialog* {
+            const std::optional<TabCleanupDraft>& review = model.cleanupReview();
+            return review ? new TabCleanupReviewView(model, review->id, parent) : nullptr;
+        },
+        &AppModel::cleanupReviewChanged);
 }
 
 QWidget* AppRootView::sheet(const QString& name) const

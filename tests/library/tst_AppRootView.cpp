@@ -4,6 +4,7 @@
 #include "LibraryTestSupport.h"
 
 #include "editors/AddLinkView.h"
+#include "editors/EmailShareView.h"
 #include "editors/LinkDetailView.h"
 #include "library/ActionRail.h"
 #include "library/AppRootView.h"
@@ -272,6 +273,14 @@ void AppRootViewTest::theEditorsOpenFromTheModel()
     QCOMPARE(detail->link().id, other.id);
     m_model->deleteLink(other);
     QVERIFY(!m_root->sheet(QStringLiteral("detail")));
+
+    m_model->setSharingLink(link);
+    auto* share = qobject_cast<EmailShareView*>(m_root->sheet(QStringLiteral("share")));
+    QVERIFY(share && share->isVisible());
+    QCOMPARE(share->windowModality(), Qt::WindowModal);
+    share->reject();
+    QVERIFY(!m_model->sharingLink());
+    QVERIFY(!m_root->sheet(QStringLiteral("share")));
 }
 
 void AppRootViewTest::focusSearchOnlyOnTheLibraryScreen()
