@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -48,6 +49,9 @@ TabSearchPanel::TabSearchPanel(QWidget* parent) : FloatingPanel(Qt::FramelessWin
     setObjectName(QStringLiteral("tabSearchPanel"));
     setWindowTitle(QStringLiteral("Search open tabs"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The card's height follows its rows and message: the panel follows the card, so no band of
+    // an earlier, taller card stays around it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool TabSearchPanel::event(QEvent* event)

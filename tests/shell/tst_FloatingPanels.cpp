@@ -106,7 +106,10 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->isActiveWindow());
         QTRY_COMPARE(shell.model().tabSearch().tabs().size(), qsizetype(2));
 
+        // Fewer rows make a shorter card, and the panel follows it.
+        const int tallHeight = panel->height();
         shell.model().tabSearch().setQuery(QStringLiteral("two"));
+        QTRY_VERIFY(panel->height() < tallHeight);
         panel->hide();
         shell.delegate->openTabSearch();
         QCOMPARE(shell.delegate->tabSearchPanel(), panel);
