@@ -364,6 +364,11 @@ private:
                      const QStringList& moreCollections, bool captureFeedback, const QString& undoTitle,
                      std::function<void(bool saved, int added)> done);
     bool refuseChange(bool captureFeedback);
+    // Applies a change made where the links lie, offers its undo under `undoTitle` (none
+    // without one) and hands it to the writer.
+    bool commitChange(UndoOffers before, LibraryUndo undo, const std::optional<QString>& undoTitle,
+                      LibraryChange change, bool keepsStoredAddresses, bool captureFeedback,
+                      std::function<void(bool saved)> done);
     void applyLibrary(const Library& library, bool keepsStoredAddresses = false);
     // `change`, when given, is how the library changed where its links lie.
     void libraryReplaced(bool keepsStoredAddresses, const LibraryChange* change = nullptr);

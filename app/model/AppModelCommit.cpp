@@ -71,17 +71,8 @@ bool AppModel::replaceLinks(const QList<std::pair<qsizetype, SavedLink>>& replac
         handOver(before, std::nullopt, captureFeedback, LibraryChange(), std::move(done));
         return true;
     }
-    change.applyTo(m_library);
-    const LibraryUndo revert = undo;
-    if (undoTitle) {
-        undo.title = *undoTitle;
-        setLastLibraryUndo(std::move(undo));
-    } else {
-        setLastLibraryUndo(std::nullopt);
-    }
-    libraryReplaced(true, &change);
-    handOver(before, revert, captureFeedback, std::move(change), std::move(done));
-    return true;
+    return commitChange(before, std::move(undo), undoTitle, std::move(change), true, captureFeedback,
+                        std::move(done));
 }
 
 bool AppModel::removeLinks(const QList<qsizetype>& positions, const std::optional<QString>& undoTitle,
@@ -95,6 +86,13 @@ bool AppModel::removeLinks(const QList<qsizetype>& positions, const std::optiona
         undo.removed.append({position, m_library.links().at(position)});
     LibraryChange change;
     change.removed = positions;
+    return commitChange(before, std::move(undo), undoTitle, std::move(change), false, false, std::move(done));
+}
+
+bool AppModel::commitChange(UndoOffers before, LibraryUndo undo, const std::optional<QString>& undoTitle,
+                            LibraryChange change, bool keepsStoredAddresses, bool captureFeedback,
+                            std::function<void(bool saved)> done)
+{
     change.applyTo(m_library);
     const LibraryUndo revert = undo;
     if (undoTitle) {
@@ -103,8 +101,8 @@ bool AppModel::removeLinks(const QList<qsizetype>& positions, const std::optiona
     } else {
         setLastLibraryUndo(std::nullopt);
     }
-    libraryReplaced(false, &change);
-    handOver(before, revert, false, std::move(change), std::move(done));
+    libraryReplaced(keepsStoredAddresses, &change);
+    handOver(before, revert, captureFeedback, std::move(change), std::move(done));
     return true;
 }
 
