@@ -1,5 +1,6 @@
 #include "EditorParts.h"
 
+#include "EditorControls.h"
 #include "PlainStyleButton.h"
 
 #include "theme/SheetHeading.h"
@@ -7,6 +8,7 @@
 #include "theme/ThemedLabel.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -76,6 +78,44 @@ QList<QShortcut*> addSaveShortcuts(QWidget* scope, const std::function<void()>& 
         shortcuts.append(shortcut);
     }
     return shortcuts;
+}
+
+void addReturnShortcuts(QWidget* scope, const std::function<void()>& action)
+{
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, scope);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, scope, action);
+    }
+}
+
+SelectionRow selectionRow()
+{
+    SelectionRow row;
+    row.layout = new QHBoxLayout;
+    row.selectAll = linkButton(QStringLiteral("Select all"));
+    row.selectAll->setObjectName(QStringLiteral("selectAllButton"));
+    row.selectNone = linkButton(QStringLiteral("Select none"));
+    row.selectNone->setObjectName(QStringLiteral("selectNoneButton"));
+    row.layout->addWidget(row.selectAll);
+    row.layout->addWidget(row.selectNone);
+    row.layout->addStretch(1);
+    row.count = new ThemedLabel(QString());
+    row.count->setObjectName(QStringLiteral("selectedCountLabel"));
+    row.count->setFont(Theme::font(11));
+    row.count->setColorRole(PaletteColor::muted);
+    row.layout->addWidget(row.count);
+    return row;
+}
+
+QHBoxLayout* footer(QWidget* cancel, QWidget* confirm)
+{
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    footer->addWidget(cancel);
+    footer->addSpacing(8);
+    footer->addWidget(confirm);
+    return footer;
 }
 
 void chainTabOrder(const QList<QWidget*>& widgets)

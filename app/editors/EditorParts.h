@@ -6,10 +6,12 @@
 #include <functional>
 
 class PlainStyleButton;
+class QHBoxLayout;
 class QShortcut;
 class QWidget;
+class ThemedLabel;
 
-// Pieces the link editors (add-link, link-detail and quick-capture) share.
+// Pieces the editors and the tab sheets share.
 namespace EditorParts {
 
 // A field under its caption (fieldLabel), `spacing` px apart.
@@ -21,6 +23,22 @@ PlainStyleButton* cancelButton(QWidget* parent = nullptr);
 // ⌘Return: Ctrl+Return and Ctrl+Enter (keypad) run `save` anywhere inside `scope`'s window,
 // the multi-line fields included (there plain Return starts a new line).
 QList<QShortcut*> addSaveShortcuts(QWidget* scope, const std::function<void()>& save);
+
+// Return and Enter (keypad) run `action` anywhere in `scope`'s window.
+void addReturnShortcuts(QWidget* scope, const std::function<void()>& action);
+
+// A tick list's controls above it: "Select all" and "Select none" at the left, the muted
+// count of ticked rows at the right.
+struct SelectionRow {
+    QHBoxLayout* layout = nullptr;
+    PlainStyleButton* selectAll = nullptr;
+    PlainStyleButton* selectNone = nullptr;
+    ThemedLabel* count = nullptr;
+};
+SelectionRow selectionRow();
+
+// A sheet's footer: `cancel` then `confirm`, at the right.
+QHBoxLayout* footer(QWidget* cancel, QWidget* confirm);
 
 // Tab moves through `widgets` in this order.
 void chainTabOrder(const QList<QWidget*>& widgets);

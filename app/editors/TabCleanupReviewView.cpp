@@ -304,20 +304,9 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     body->setSpacing(18);
     root->addWidget(m_body);
 
-    auto* selectionRow = new QHBoxLayout;
-    auto* selectAll = linkButton(QStringLiteral("Select all"));
-    selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    auto* selectNone = linkButton(QStringLiteral("Select none"));
-    selectNone->setObjectName(QStringLiteral("selectNoneButton"));
-    selectionRow->addWidget(selectAll);
-    selectionRow->addWidget(selectNone);
-    selectionRow->addStretch(1);
-    m_count = new ThemedLabel(QString());
-    m_count->setObjectName(QStringLiteral("selectedCountLabel"));
-    m_count->setFont(Theme::font(11));
-    m_count->setColorRole(PaletteColor::muted);
-    selectionRow->addWidget(m_count);
-    body->addLayout(selectionRow);
+    const EditorParts::SelectionRow selection = EditorParts::selectionRow();
+    m_count = selection.count;
+    body->addLayout(selection.layout);
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("tabsListView"));
@@ -326,19 +315,14 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     usePaintedList(m_list);
     body->addWidget(m_list);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     m_cancelButton = EditorParts::cancelButton();
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    footer->addWidget(m_cancelButton);
-    footer->addSpacing(8);
     m_closeButton = new SageButton(closeTitle(0));
     m_closeButton->setObjectName(QStringLiteral("closeTabsButton"));
-    footer->addWidget(m_closeButton);
-    body->addLayout(footer);
+    body->addLayout(EditorParts::footer(m_cancelButton, m_closeButton));
 
-    connect(selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
-    connect(selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
+    connect(selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
+    connect(selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.row()); });
     connect(m_cancelButton, &QAbstractButton::clicked, this, &TabCleanupReviewView::reject);
@@ -348,11 +332,7 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     connect(&m_model, &AppModel::cleanupReviewChanged, this, &TabCleanupReviewView::showDraft);
 
     // Return closes the ticked tabs; Escape is the dialog's own reject().
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &TabCleanupReviewView::confirm);
-    }
+    EditorParts::addReturnShortcuts(this, [this] { confirm(); });
 
     Theme::tuckleAppearance(this, *model.environment().defaults);
     EditorParts::keepHeightFitted(this);

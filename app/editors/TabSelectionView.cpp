@@ -163,20 +163,9 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     body->setSpacing(18);
     root->addWidget(m_body);
 
-    auto* selectionRow = new QHBoxLayout;
-    auto* selectAll = linkButton(QStringLiteral("Select all"));
-    selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    auto* selectNone = linkButton(QStringLiteral("Select none"));
-    selectNone->setObjectName(QStringLiteral("selectNoneButton"));
-    selectionRow->addWidget(selectAll);
-    selectionRow->addWidget(selectNone);
-    selectionRow->addStretch(1);
-    m_count = new ThemedLabel(QString());
-    m_count->setObjectName(QStringLiteral("selectedCountLabel"));
-    m_count->setFont(Theme::font(11));
-    m_count->setColorRole(PaletteColor::muted);
-    selectionRow->addWidget(m_count);
-    body->addLayout(selectionRow);
+    const EditorParts::SelectionRow selection = EditorParts::selectionRow();
+    m_count = selection.count;
+    body->addLayout(selection.layout);
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("tabsListView"));
@@ -187,19 +176,14 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     m_listSurface = tuckleSurface(m_list, 14, false);
     body->addWidget(m_listSurface);
 
-    auto* footer = new QHBoxLayout;
-    footer->addStretch(1);
     m_cancelButton = EditorParts::cancelButton();
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    footer->addWidget(m_cancelButton);
-    footer->addSpacing(8);
     m_saveButton = new SageButton(saveTitle(0));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
-    footer->addWidget(m_saveButton);
-    body->addLayout(footer);
+    body->addLayout(EditorParts::footer(m_cancelButton, m_saveButton));
 
-    connect(selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
-    connect(selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
+    connect(selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
+    connect(selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.row()); });
     connect(m_cancelButton, &QAbstractButton::clicked, this, &TabSelectionView::cancel);
@@ -209,11 +193,7 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     connect(&m_model, &AppModel::tabSelectionChanged, this, &TabSelectionView::showDraft);
 
     // The panel's keys: Return saves, Escape cancels, wherever the focus is in the window.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &TabSelectionView::save);
-    }
+    EditorParts::addReturnShortcuts(this, [this] { save(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &TabSelectionView::cancel);
