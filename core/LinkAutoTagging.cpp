@@ -730,6 +730,15 @@ void Index::Data::follow(const QList<SavedLink>& links)
         }
     }
     entryAt.assign(size_t(count), -1);
+    if (entries.empty()) {
+        // Learning a whole library: room for every link at once, rather than growing and
+        // rehashing step by step.
+        entries.reserve(size_t(count));
+        examples.reserve(size_t(count));
+        entryById.reserve(count);
+        pageHead.reserve(count);
+        exampleByIdentity.reserve(count);
+    }
     for (qsizetype i = 0; i < count; ++i)
         entryAt[size_t(i)] = kept[size_t(i)] >= 0 ? kept[size_t(i)] : addEntry(links[i], orders[size_t(i)]);
     nameKeys();
