@@ -302,6 +302,112 @@ private Q_SLOTS:
         QCOMPARE(read["note"].toString(), link.note);
     }
 
+    // Every text of a document reads as the text it stands for, whether it is written as it
+    // stands or with escapes, side by side in one link and one list. What the QtCore reader
+    // takes beyond the standard (a control character as written, an unknown escape, half of a
+    // surrogate pair) reads as it reads it; what it refuses (bytes that are not UTF-8 inside a
+    // text, a broken escape) is refused with its message. `expected` is the text the literal
+    // stands for; a null one marks a document that must be refused.
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("literal");
+        QTest::addColumn<QString>("expected");
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("plain") << QByteArray("Plain title") << QStringLiteral("Plain title");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("");
+        QTest::newRow("escaped slashes") << QByteArray(R"(https:\/\/example.com\/a?b=c)")
+                                         << QStringLiteral("https://example.com/a?b=c");
+        QTest::newRow("every short escape")
+            << QByteArray(R"(q\"b\\s\/b\bf\fn\nr\rt\t.)")
+            << QStringLiteral("q\"b\\s/b\bf\fn\nr\rt\t.");
+        QTest::newRow("u escapes") << QByteArray(R"(caf\u00e9 \u20AC \u0041)")
+                                   << QString::fromUtf16(u"café € A");
+        QTest::newRow("u escape of nul") << QByteArray(R"(a\u0000b)") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("surrogate pair") << QByteArray(R"(\ud83d\ude00 and \uD83D\uDE00)")
+                                        << QString::fromUtf16(u"\U0001F600 and \U0001F600");
+        QTest::newRow("lone low surrogate") << QByteArray(R"(x\udc00y)")
+                                            << QString::fromUtf16(u"x\xDC00y");
+        QTest::newRow("UTF-8 as written") << QByteArray("Z\xC3\xBCrich \xF0\x9F\x98\x80 \xE2\x80\xA8")
+                                          << QString::fromUtf16(u"Zürich \U0001F600 \u2028");
+        QTest::newRow("UTF-8 beside escapes")
+            << QByteArray("\xC3\xBC\\/\xF0\x9F\x98\x80\\n\xE2\x82\xAC")
+            << QString::fromUtf16(u"ü/\U0001F600\n€");
+        QTest::newRow("leading U+FEFF as written") << QByteArray("\xEF\xBB\xBFTitle")
+                                                   << mark + QStringLiteral("Title");
+        QTest::newRow("leading U+FEFF escaped") << QByteArray(R"(\ufeffTitle)")
+                                                << mark + QStringLiteral("Title");
+        QTest::newRow("U+FEFF after an escape") << QByteArray("\\/\xEF\xBB\xBF")
+                                                << QStringLiteral("/") + mark;
+        QTest::newRow("long, escape at the end")
+            << QByteArray(300, 'a') + R"(\u00e9)" << QString(300, u'a') + QChar(0xE9);
+        QTest::newRow("long, no escape") << QByteArray(5000, 'b') << QString(5000, u'b');
+        QTest::newRow("lone high surrogate") << QByteArray(R"(x\ud83d y)")
+                                             << QString::fromUtf16(u"x\xD83D y");
+        QTest::newRow("control character") << QByteArray("a\x01z") << QStringLiteral("a\x01z");
+        QTest::newRow("line break as written") << QByteArray("a\nz") << QStringLiteral("a\nz");
+        QTest::newRow("unknown escape") << QByteArray(R"(a\xz)") << QStringLiteral("axz");
+        QTest::newRow("cut UTF-8") << QByteArray("a\xC3z") << QString();
+        QTest::newRow("overlong UTF-8") << QByteArray("a\xC0\xAFz") << QString();
+        QTest::newRow("surrogate as UTF-8") << QByteArray("a\xED\xA0\x80z") << QString();
+        QTest::newRow("short u escape") << QByteArray(R"(a\u12G4z)") << QString();
+    }
+    void textsReadAsWritten()
+    {
+        QFETCH(QByteArray, literal);
+        QFETCH(QString, expected);
+        const QByteArray text = '"' + literal + '"';
+        const QByteArray other = R"("\/other")";
+        // The text in every string member of one link, and beside other texts in another link
+        // and in the lists.
+        const QByteArray bytes =
+            "{\"collections\": [" + text + ", " + other + ", " + text + "], \"links\": [{"
+            "\"browser\": " + text + ", \"collection\": " + text + ", \"createdAt\": 1, "
+            "\"iconURL\": " + text + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950e\", "
+            "\"isArchived\": false, \"isFavorite\": false, \"note\": " + text + ", "
+            "\"tags\": [" + text + "], \"title\": " + text + ", \"url\": " + text + "}, {"
+            "\"browser\": \"Arc\", \"collection\": " + other + ", \"createdAt\": 2, "
+            "\"iconURL\": " + other + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950f\", "
+            "\"isArchived\": true, \"isFavorite\": true, \"note\": " + text + ", "
+            "\"tags\": [" + other + ", " + text + ", \"plain\"], \"title\": \"plain\", "
+            "\"url\": " + text + "}], \"version\": 1}";
+
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(bytes, &parseError);
+        QCOMPARE(parseError.error == QJsonParseError::NoError, !expected.isNull());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        for (const auto& read : {LibraryFile::decode(bytes, "library.json"), LibraryFile(path).load()}) {
+            if (expected.isNull()) {
+                QVERIFY(!read.ok());
+                QCOMPARE(read.error().kind, Kind::corrupt);
+                QVERIFY2(read.error().message.contains(
+                             QStringLiteral("it is not valid JSON: %1 at byte %2")
+                                 .arg(parseError.errorString())
+                                 .arg(parseError.offset)),
+                         qPrintable(read.error().message));
+                continue;
+            }
+            QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().message));
+            const QString otherText = QStringLiteral("/other");
+            QCOMPARE(read->collections, (QStringList{expected, otherText, expected}));
+            QCOMPARE(read->links().size(), 2);
+            const SavedLink& first = read->links()[0];
+            for (const QString& value : {first.browser, first.collection, *first.iconURL,
+                                         first.note, first.title, first.url})
+                QCOMPARE(value, expected);
+            QCOMPARE(first.tags, SavedLink::normalizedTags({expected}));
+            const SavedLink& second = read->links()[1];
+            QCOMPARE(second.collection, otherText);
+            QCOMPARE(*second.iconURL, otherText);
+            QCOMPARE(second.note, expected);
+            QCOMPARE(second.title, "plain");
+            QCOMPARE(second.url, expected);
+            QCOMPARE(second.tags, SavedLink::normalizedTags({otherText, expected, "plain"}));
+        }
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("bytes");
