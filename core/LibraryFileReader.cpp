@@ -5,7 +5,11 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 namespace LibraryFileReader {
@@ -56,6 +60,9 @@ public:
 
     Library take()
     {
+        // A bound far above the count (many "{" inside texts) would leave the room held.
+        if (m_links.capacity() - m_links.size() > m_links.size() / 8 + 64)
+            m_links.squeeze();
         Library library;
         library.collections = std::move(m_collections);
         library.setLinks(std::move(m_links));
@@ -79,13 +86,7 @@ public:
         case Member::collection: link.collection = m_names.text(value); break;
         case Member::iconURL: link.iconURL = m_icons.text(value); break;
         case Member::id: {
-            std::optional<QUuid> id;
-            if (value.size() == 36) {
-                char16_t units[36];
-                for (int i = 0; i < 36; ++i)
-                    units[i] = char16_t(static_cast<unsigned char>(value[std::size_t(i)]));
-                id = parseUuid(QStringView(units, 36));
-            }
+            const std::optional<QUuid> id = parseUuid(value);
             if (id)
                 link.id = *id;
             else
@@ -135,6 +136,24 @@ private:
     Interned m_tagTexts;
 };
 
+// At least the number of links a document of these bytes can hold: each link is an object of
+// its own, opened by a "{", and takes at least 155 bytes (the names of its nine required
+// members with empty texts, a date of one digit and an id).
+qsizetype linkBound(const char* data, std::size_t size)
+{
+    const std::size_t smallestLink = 155;
+    const std::size_t limit = size / smallestLink + 1;
+    std::size_t count = 0;
+    const char* p = data;
+    const char* const end = data + size;
+    while (count < limit
+           && (p = static_cast<const char*>(std::memchr(p, '{', std::size_t(end - p)))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return qsizetype(count);
+}
+
 // True when this processor runs the scanner as it is built.
 bool scannerRuns()
 {
@@ -159,42 +178,63 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
     if (capacity < size + padding() || !scannerRuns())
         return std::nullopt;
     Builder builder;
-    // A link takes some 500 bytes in the written form: room for nearly all of them at once.
-    builder.reserve(qsizetype(size / 600));
+    // Room for every link at once, so that the list is never moved while it fills.
+    builder.reserve(linkBound(data, size));
     if (!LibraryDocumentScanner::scan(data, size, capacity, builder))
         return std::nullopt;
     return builder.take();
 }
 
+namespace {
+
+// The value of each hexadecimal digit among the first 128 characters; -1 for the others.
+constexpr std::array<signed char, 128> kHexDigits = [] {
+    std::array<signed char, 128> digits{};
+    for (int c = 0; c < 128; ++c) {
+        digits[std::size_t(c)] = c >= '0' && c <= '9'   ? char(c - '0')
+                                 : c >= 'a' && c <= 'f' ? char(c - 'a' + 10)
+                                 : c >= 'A' && c <= 'F' ? char(c - 'A' + 10)
+                                                        : char(-1);
+    }
+    return digits;
+}();
+
+// The 36-character form in units of any width.
+template <typename Text>
+std::optional<QUuid> parseUuidText(const Text& text)
+{
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // Where each byte's two digits start.
+    static constexpr std::array<std::uint8_t, 16> kStarts = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                             19, 21, 24, 26, 28, 30, 32, 34};
+    const auto digit = [&text](std::size_t i) {
+        const auto c = std::make_unsigned_t<typename Text::value_type>(text[i]);
+        return c < 128 ? int(kHexDigits[c]) : -1;
+    };
+    uchar bytes[16];
+    int invalid = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = digit(kStarts[i]);
+        const int low = digit(kStarts[i] + 1);
+        invalid |= high | low;
+        bytes[i] = uchar((high << 4) | (low & 0xF));
+    }
+    if (invalid < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
+} // namespace
+
 std::optional<QUuid> parseUuid(QStringView text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    uchar bytes[16];
-    int nibble = 0;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return std::nullopt;
-            continue;
-        }
-        int value;
-        if (c >= u'0' && c <= u'9')
-            value = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            value = c - u'A' + 10;
-        else
-            return std::nullopt;
-        if (nibble % 2 == 0)
-            bytes[nibble / 2] = uchar(value << 4);
-        else
-            bytes[nibble / 2] |= uchar(value);
-        ++nibble;
-    }
-    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+    return parseUuidText(std::u16string_view(text.utf16(), std::size_t(text.size())));
+}
+
+std::optional<QUuid> parseUuid(std::string_view bytes)
+{
+    return parseUuidText(bytes);
 }
 
 } // namespace LibraryFileReader

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 // Reads a library document straight into the records with simdjson's On Demand parser
 // (LibraryDocumentScanner). It answers only for a document that a reader of the standard reads
@@ -25,5 +26,7 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
 
 // The 36-character UUID form (either letter case); nothing for any other text.
 std::optional<QUuid> parseUuid(QStringView text);
+// The same for the UTF-8 bytes of a text.
+std::optional<QUuid> parseUuid(std::string_view bytes);
 
 } // namespace LibraryFileReader

@@ -408,6 +408,40 @@ private Q_SLOTS:
         }
     }
 
+    // An id is the 36-character form with hexadecimal digits of either case and nothing else.
+    void idsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("lower case") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e") << true;
+        QTest::newRow("upper case") << QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E") << true;
+        QTest::newRow("mixed case") << QStringLiteral("0f8FAD5b-d9Cb-469f-A165-70867728950e") << true;
+        QTest::newRow("every digit") << QStringLiteral("01234567-89ab-cdef-ABCD-EF0123456789") << true;
+        QTest::newRow("g") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950g") << false;
+        QTest::newRow("blank") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950 ") << false;
+        QTest::newRow("dash moved") << QStringLiteral("0f8fad5bd-9cb-469f-a165-70867728950e") << false;
+        QTest::newRow("dash as digit") << QStringLiteral("0f8fad5b-d9cb-469f-a165-7086772895-e") << false;
+        QTest::newRow("letter beyond ASCII") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-7086772895\u00e9e")
+                                             << false;
+        QTest::newRow("full-width digit") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-70867728950\uFF11")
+                                          << false;
+        QTest::newRow("short") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950") << false;
+        QTest::newRow("long") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950ee") << false;
+    }
+    void idsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QJsonObject link = validLinkObject();
+        link["id"] = text;
+        const auto read = LibraryFile::decode(document({link}));
+        QCOMPARE(read.ok(), valid);
+        if (valid)
+            QCOMPARE(read->links()[0].id, QUuid::fromString(text));
+        else
+            QVERIFY(read.error().message.contains(u"“id” must be a UUID"));
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("bytes");
