@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace LibraryDocumentScanner {
 
@@ -246,7 +247,8 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
     return (seen | optional) == all && sink.endLink();
 }
 
-bool readDocument(od::document& document, Texts& texts, Sink& sink)
+bool readDocument(od::document& document, Texts& texts, Sink& sink,
+                  std::vector<std::string_view>& links)
 {
     od::object root;
     if (document.get_object().get(root) != kOk)
@@ -277,12 +279,16 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink)
             if (hasLinks || value.get_array().get(array) != kOk)
                 return false;
             hasLinks = true;
+            // Each link is only passed over here (its brackets matched) and read in full by a
+            // LinkScanner, as a document of its own.
             for (auto element : array) {
                 od::value item;
                 od::object object;
+                std::string_view text;
                 if (element.get(item) != kOk || item.get_object().get(object) != kOk
-                    || !readLink(object, texts, sink))
+                    || object.raw_json().get(text) != kOk)
                     return false;
+                links.push_back(text);
             }
         } else if (key == "version") {
             double version = 0;
@@ -301,7 +307,8 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink)
 
 } // namespace
 
-bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink)
+bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
+                 std::vector<std::string_view>& links)
 {
     if (capacity < size + kPadding)
         return false;
@@ -309,7 +316,36 @@ bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink)
     od::document document;
     Texts texts(parser);
     return parser.iterate(data, size, capacity).get(document) == kOk
-           && readDocument(document, texts, sink);
+           && readDocument(document, texts, sink, links);
+}
+
+struct LinkScanner::State {
+    od::parser parser;
+    Texts texts{parser};
+};
+
+LinkScanner::LinkScanner() : m_state(std::make_unique<State>()) {}
+
+LinkScanner::~LinkScanner() = default;
+
+bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
+{
+    if (capacity < text.size() + kPadding)
+        return false;
+    od::parser& parser = m_state->parser;
+    // Room for this link and the next ones, grown by doubling rather than link by link.
+    if (parser.capacity() < text.size()
+        && parser.allocate(std::max({text.size(), parser.capacity() * 2, std::size_t(16384)}))
+               != kOk)
+        return false;
+    od::document document;
+    od::object object;
+    if (parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_object().get(object) != kOk || !readLink(object, m_state->texts, sink))
+        return false;
+    // Nothing may follow the link's object.
+    const char* rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
 } // namespace LibraryDocumentScanner

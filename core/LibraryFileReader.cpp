@@ -4,13 +4,18 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace LibraryFileReader {
 
@@ -53,34 +58,26 @@ private:
 };
 
 
-// Builds the library from the scanner's values.
+// Builds the records from the scanner's values: the collections, and each link into the
+// record it is aimed at.
 class Builder final : public LibraryDocumentScanner::Sink {
 public:
-    void reserve(qsizetype links) { m_links.reserve(links); }
+    // The record the next link's values go to; it starts out as a default one.
+    void aim(SavedLink* link) { m_link = link; }
 
-    Library take()
-    {
-        // A bound far above the count (many "{" inside texts) would leave the room held.
-        if (m_links.capacity() - m_links.size() > m_links.size() / 8 + 64)
-            m_links.squeeze();
-        Library library;
-        library.collections = std::move(m_collections);
-        library.setLinks(std::move(m_links));
-        return library;
-    }
+    QStringList takeCollections() { return std::move(m_collections); }
 
     void collection(std::string_view name) override { m_collections.append(text(name)); }
 
     void beginLink() override
     {
-        m_links.emplaceBack();
         m_tags.clear();
         m_badValue = false;
     }
 
     void text(Member member, std::string_view value) override
     {
-        SavedLink& link = m_links.back();
+        SavedLink& link = *m_link;
         switch (member) {
         case Member::browser: link.browser = m_names.text(value); break;
         case Member::collection: link.collection = m_names.text(value); break;
@@ -108,11 +105,11 @@ public:
         }
     }
 
-    void createdAt(double seconds) override { m_links.back().createdAt = seconds; }
+    void createdAt(double seconds) override { m_link->createdAt = seconds; }
 
     void flag(Member member, bool value) override
     {
-        (member == Member::isArchived ? m_links.back().isArchived : m_links.back().isFavorite) = value;
+        (member == Member::isArchived ? m_link->isArchived : m_link->isFavorite) = value;
     }
 
     void tag(std::string_view tag) override { m_tags.append(m_tagTexts.text(tag)); }
@@ -120,7 +117,7 @@ public:
     bool endLink() override
     {
         if (!m_tags.isEmpty())
-            m_links.back().tags = SavedLink::normalizedTags(m_tags);
+            m_link->tags = SavedLink::normalizedTags(m_tags);
         return !m_badValue;
     }
 
@@ -128,7 +125,7 @@ private:
     static QString text(std::string_view bytes) { return LibraryFileReader::text(bytes); }
 
     QStringList m_collections;
-    QList<SavedLink> m_links;
+    SavedLink* m_link = nullptr;
     QStringList m_tags;
     bool m_badValue = false;
     Interned m_names;
@@ -136,23 +133,9 @@ private:
     Interned m_tagTexts;
 };
 
-// At least the number of links a document of these bytes can hold: each link is an object of
-// its own, opened by a "{", and takes at least 155 bytes (the names of its nine required
-// members with empty texts, a date of one digit and an id).
-qsizetype linkBound(const char* data, std::size_t size)
-{
-    const std::size_t smallestLink = 155;
-    const std::size_t limit = size / smallestLink + 1;
-    std::size_t count = 0;
-    const char* p = data;
-    const char* const end = data + size;
-    while (count < limit
-           && (p = static_cast<const char*>(std::memchr(p, '{', std::size_t(end - p)))) != nullptr) {
-        ++count;
-        ++p;
-    }
-    return qsizetype(count);
-}
+// Links read by one thread at a time, and the fewest links that are read by several threads.
+constexpr qsizetype kTaskLinks = 1024;
+constexpr qsizetype kParallelLinks = 4 * kTaskLinks;
 
 // True when this processor runs the scanner as it is built.
 bool scannerRuns()
@@ -177,12 +160,58 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
 {
     if (capacity < size + padding() || !scannerRuns())
         return std::nullopt;
-    Builder builder;
-    // Room for every link at once, so that the list is never moved while it fills.
-    builder.reserve(linkBound(data, size));
-    if (!LibraryDocumentScanner::scan(data, size, capacity, builder))
+    Builder outline;
+    std::vector<std::string_view> texts;
+    if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, texts))
         return std::nullopt;
-    return builder.take();
+
+    // Every record is made at once, in its place; the links are then read into them in tasks
+    // of consecutive links, by as many threads as the processor runs side by side. Each thread
+    // has its own parser and builder (so a repeated text is shared within its links only).
+    const qsizetype count = qsizetype(texts.size());
+    QList<SavedLink> links(count);
+    SavedLink* const records = links.data();
+    const char* const end = data + capacity;
+    std::atomic<qsizetype> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&] {
+        Builder builder;
+        LibraryDocumentScanner::LinkScanner scanner;
+        for (;;) {
+            const qsizetype first = next.fetch_add(kTaskLinks, std::memory_order_relaxed);
+            if (first >= count || failed.load(std::memory_order_relaxed))
+                return;
+            for (qsizetype i = first; i < std::min(first + kTaskLinks, count); ++i) {
+                const std::string_view text = texts[std::size_t(i)];
+                builder.aim(records + i);
+                if (!scanner.read(text, std::size_t(end - text.data()), builder)) {
+                    failed = true;
+                    return;
+                }
+            }
+        }
+    };
+    const int helpers = count >= kParallelLinks
+                            ? int(std::min<qsizetype>(QThread::idealThreadCount(),
+                                                      (count + kTaskLinks - 1) / kTaskLinks)) - 1
+                            : 0;
+    if (helpers > 0) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(helpers);
+        for (int i = 0; i < helpers; ++i)
+            pool.start(work);
+        work();
+        pool.waitForDone();
+    } else {
+        work();
+    }
+    if (failed)
+        return std::nullopt;
+
+    Library library;
+    library.collections = outline.takeCollections();
+    library.setLinks(std::move(links));
+    return library;
 }
 
 namespace {

@@ -14,7 +14,8 @@
 // anything to complain about (not JSON anywhere, unknown members included; a member missing,
 // null or of another type; a member given twice; another version) is left to the QtCore
 // reader, which says what is wrong. So is every document on a processor the scanner is not
-// built for.
+// built for. The links of a large document are read on several threads, which the call waits
+// for.
 namespace LibraryFileReader {
 
 // How many readable bytes must follow the document.

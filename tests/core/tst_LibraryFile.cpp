@@ -408,6 +408,87 @@ private Q_SLOTS:
         }
     }
 
+    // A library large enough that its links are read on several threads reads as a small one:
+    // the same records in the same order, and a fault in any link (or in two far apart) is
+    // reported as the QtCore reader reports it, for the first link it meets.
+    void largeLibrariesReadAsSmallOnes()
+    {
+        const QString mark(QChar(0xFEFF));
+        QList<SavedLink> links;
+        constexpr int count = 12000;
+        for (int i = 0; i < count; ++i) {
+            SavedLink link;
+            link.id = QUuid(uint(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+            link.url = QStringLiteral("https://site%1.example/a/%2").arg(i % 31).arg(i);
+            link.title = QStringLiteral("Link %1 title").arg(i);
+            link.browser = i % 3 ? QStringLiteral("Arc") : QString::fromUtf16(u"Br\u00f6wser \"q\"");
+            link.collection = i % 2 ? QStringLiteral("Inbox") : QStringLiteral("Read / later");
+            link.createdAt = 800000000.0 + i * 0.25;
+            link.note = i % 7 == 0 ? mark + QString::fromUtf16(u"note\n\U0001F600 ") + QString::number(i)
+                                   : QString();
+            link.tags = {QStringLiteral("tag%1").arg(i % 50), QString::fromUtf16(u"caf\u00e9")};
+            if (i % 5 == 0)
+                link.iconURL = QStringLiteral("https://site%1.example/favicon.ico").arg(i % 31);
+            if (i % 4 == 0)
+                link.importance = LinkImportance::important;
+            link.isFavorite = i % 2;
+            link.isArchived = i % 9 == 0;
+            links.append(link);
+        }
+        Library library;
+        library.collections = {QStringLiteral("Read / later")};
+        library.setLinks(links);
+
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        QVERIFY(file.save(library).ok());
+        const auto loaded = file.load();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value(), library);
+        const QByteArray bytes = readBytes(file.path());
+        QCOMPARE(LibraryFile::decode(bytes).value(), library);
+
+        // A member of the wrong type in one link, then in two far apart.
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Link %1 title\"").arg(i).toUtf8();
+        };
+        QByteArray wrong = bytes;
+        wrong.replace(titleOf(9001), "\"title\" : 9001");
+        writeBytes(file.path(), wrong);
+        QVERIFY(!file.load().ok());
+        QVERIFY2(file.load().error().message.contains(u"(link 9002: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+        wrong.replace(titleOf(20), "\"title\" : null");
+        writeBytes(file.path(), wrong);
+        QVERIFY2(file.load().error().message.contains(u"(link 21: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+
+        // Bytes that are not UTF-8 in a late link: the QtCore reader's message.
+        QByteArray broken = bytes;
+        broken.replace(titleOf(11000), "\"title\" : \"Link \xC3 title\"");
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(broken, &parseError);
+        QVERIFY(parseError.error != QJsonParseError::NoError);
+        writeBytes(file.path(), broken);
+        QCOMPARE(file.load().error().message,
+                 QStringLiteral("The file “library.json” couldn’t be read because it isn’t in the "
+                                "correct format (it is not valid JSON: %1 at byte %2).")
+                     .arg(parseError.errorString())
+                     .arg(parseError.offset));
+
+        // What only the QtCore reader takes (a repeated member, half of a surrogate pair) in a
+        // late link reads as it reads it.
+        QByteArray lenient = bytes;
+        lenient.replace(titleOf(8000), "\"title\" : 1, \"title\" : \"Second \\ud83d\"");
+        writeBytes(file.path(), lenient);
+        const auto read = file.load();
+        QVERIFY(read.ok());
+        QCOMPARE(read->links()[8000].title, QString::fromUtf16(u"Second \xD83D"));
+        QCOMPARE(read->links().size(), count);
+        QCOMPARE(read->links()[7999], library.links()[7999]);
+        QCOMPARE(read->links()[8001], library.links()[8001]);
+    }
+
     // An id is the 36-character form with hexadecimal digits of either case and nothing else.
     void idsRead_data()
     {
