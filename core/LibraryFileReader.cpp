@@ -201,6 +201,8 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
         for (int i = 0; i < helpers; ++i)
             pool.start(work);
         work();
+        // Every task is taken: a helper that has not started yet would find nothing to do.
+        pool.clear();
         pool.waitForDone();
     } else {
         work();
