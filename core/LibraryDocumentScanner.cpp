@@ -2,8 +2,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace LibraryDocumentScanner {
 
@@ -87,10 +90,73 @@ bool holdsSurrogate(std::string_view bytes)
     return false;
 }
 
-bool readString(od::value& value, std::string_view* out)
-{
-    return value.get_string().get(*out) == kOk && !holdsSurrogate(*out);
-}
+// Reads texts without copying them where it can: a text without a backslash is handed over as
+// it stands in the document (stage 1 has already checked the whole document for valid UTF-8
+// and for control characters inside strings); only a text with an escape is decoded, into a
+// buffer of its own that is reused from text to text, rather than the parser's buffer for
+// every string of the document.
+class Texts {
+public:
+    explicit Texts(od::parser& parser) : m_parser(parser) {}
+
+    // The text of a string value; false for any other value or a text that cannot be read.
+    bool value(od::value& value, std::string_view* out)
+    {
+        // The token runs from the opening quote up to the next token: the closing quote and
+        // the blanks after it.
+        const std::string_view token = value.raw_json_token();
+        od::raw_json_string raw;
+        if (value.get_raw_json_string().get(raw) != kOk)
+            return false;
+        std::size_t end = token.size();
+        while (end > 0 && isBlank(token[end - 1]))
+            --end;
+        if (end < 2 || token[0] != '"' || token[end - 1] != '"')
+            return false;
+        const std::string_view text = token.substr(1, end - 2);
+        if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
+            *out = text;
+            return true;
+        }
+        return unescape(raw, text.size(), out);
+    }
+
+    // The name of a member.
+    bool key(od::field& field, std::string_view* out)
+    {
+        // The document holds the key's closing quote (stage 1 found every string closed).
+        const char* const begin = field.key().raw();
+        const char* p = begin;
+        while (*p != '"' && *p != '\\')
+            ++p;
+        if (*p == '"') {
+            *out = std::string_view(begin, std::size_t(p - begin));
+            return true;
+        }
+        return field.unescaped_key().get(*out) == kOk;
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // Decodes the escapes of a text of `length` bytes as written.
+    bool unescape(od::raw_json_string raw, std::size_t length, std::string_view* out)
+    {
+        // The decoded text is never longer than the written one; the decoder writes whole
+        // blocks past its end.
+        const std::size_t needed = length + simdjson::SIMDJSON_PADDING;
+        if (needed > m_size) {
+            m_size = std::max(needed, m_size * 2);
+            m_buffer = std::make_unique<uint8_t[]>(m_size);
+        }
+        uint8_t* destination = m_buffer.get();
+        return m_parser.unescape(raw, destination).get(*out) == kOk && !holdsSurrogate(*out);
+    }
+
+    od::parser& m_parser;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    std::size_t m_size = 0;
+};
 
 Member memberNamed(std::string_view key)
 {
@@ -104,7 +170,7 @@ Member memberNamed(std::string_view key)
     return Member::count;
 }
 
-bool readMember(Member member, od::value& value, Sink& sink)
+bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
 {
     std::string_view string;
     switch (member) {
@@ -131,7 +197,7 @@ bool readMember(Member member, od::value& value, Sink& sink)
             return false;
         for (auto element : array) {
             od::value item;
-            if (element.get(item) != kOk || !readString(item, &string))
+            if (element.get(item) != kOk || !texts.value(item, &string))
                 return false;
             sink.tag(string);
         }
@@ -143,21 +209,21 @@ bool readMember(Member member, od::value& value, Sink& sink)
             return true;
         [[fallthrough]];
     default:
-        if (!readString(value, &string))
+        if (!texts.value(value, &string))
             return false;
         sink.text(member, string);
         return true;
     }
 }
 
-bool readLink(od::object& object, Sink& sink)
+bool readLink(od::object& object, Texts& texts, Sink& sink)
 {
     sink.beginLink();
     unsigned seen = 0;
     for (auto entry : object) {
         od::field field;
         std::string_view key;
-        if (std::move(entry).get(field) != kOk || field.unescaped_key().get(key) != kOk)
+        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
             return false;
         od::value& value = field.value();
         const Member member = memberNamed(key);
@@ -171,7 +237,7 @@ bool readLink(od::object& object, Sink& sink)
         if (seen & bit)
             return false;
         seen |= bit;
-        if (!readMember(member, value, sink))
+        if (!readMember(member, value, texts, sink))
             return false;
     }
     // Every member but the three optional ones is required.
@@ -181,7 +247,8 @@ bool readLink(od::object& object, Sink& sink)
     return (seen | optional) == all && sink.endLink();
 }
 
-bool readDocument(od::document& document, Sink& sink)
+bool readDocument(od::document& document, Texts& texts, Sink& sink,
+                  std::vector<std::string_view>& links)
 {
     od::object root;
     if (document.get_object().get(root) != kOk)
@@ -192,7 +259,7 @@ bool readDocument(od::document& document, Sink& sink)
     for (auto entry : root) {
         od::field field;
         std::string_view key;
-        if (std::move(entry).get(field) != kOk || field.unescaped_key().get(key) != kOk)
+        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
             return false;
         od::value& value = field.value();
         if (key == "collections") {
@@ -203,7 +270,7 @@ bool readDocument(od::document& document, Sink& sink)
             for (auto element : array) {
                 od::value item;
                 std::string_view name;
-                if (element.get(item) != kOk || !readString(item, &name))
+                if (element.get(item) != kOk || !texts.value(item, &name))
                     return false;
                 sink.collection(name);
             }
@@ -212,12 +279,16 @@ bool readDocument(od::document& document, Sink& sink)
             if (hasLinks || value.get_array().get(array) != kOk)
                 return false;
             hasLinks = true;
+            // Each link is only passed over here (its brackets matched) and read in full by a
+            // LinkScanner, as a document of its own.
             for (auto element : array) {
                 od::value item;
                 od::object object;
+                std::string_view text;
                 if (element.get(item) != kOk || item.get_object().get(object) != kOk
-                    || !readLink(object, sink))
+                    || object.raw_json().get(text) != kOk)
                     return false;
+                links.push_back(text);
             }
         } else if (key == "version") {
             double version = 0;
@@ -236,13 +307,45 @@ bool readDocument(od::document& document, Sink& sink)
 
 } // namespace
 
-bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink)
+bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
+                 std::vector<std::string_view>& links)
 {
     if (capacity < size + kPadding)
         return false;
     od::parser parser;
     od::document document;
-    return parser.iterate(data, size, capacity).get(document) == kOk && readDocument(document, sink);
+    Texts texts(parser);
+    return parser.iterate(data, size, capacity).get(document) == kOk
+           && readDocument(document, texts, sink, links);
+}
+
+struct LinkScanner::State {
+    od::parser parser;
+    Texts texts{parser};
+};
+
+LinkScanner::LinkScanner() : m_state(std::make_unique<State>()) {}
+
+LinkScanner::~LinkScanner() = default;
+
+bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
+{
+    if (capacity < text.size() + kPadding)
+        return false;
+    od::parser& parser = m_state->parser;
+    // Room for this link and the next ones, grown by doubling rather than link by link.
+    if (parser.capacity() < text.size()
+        && parser.allocate(std::max({text.size(), parser.capacity() * 2, std::size_t(16384)}))
+               != kOk)
+        return false;
+    od::document document;
+    od::object object;
+    if (parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_object().get(object) != kOk || !readLink(object, m_state->texts, sink))
+        return false;
+    // Nothing may follow the link's object.
+    const char* rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
 } // namespace LibraryDocumentScanner

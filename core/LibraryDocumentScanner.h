@@ -6,7 +6,9 @@
 // program that could be built for another processor.
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace LibraryDocumentScanner {
 
@@ -35,13 +37,34 @@ protected:
 // How many readable bytes must follow the document.
 constexpr std::size_t kPadding = 64;
 
-// Hands the document's values to the sink. False when the document is anything but a valid
-// library as a reader of the standard reads it, to the letter (not JSON anywhere, unknown
-// members included; a member missing, null or of another type; a member given twice; another
-// version; a text escaping half of a surrogate pair on its own): the caller then reads it in
+// Hands the document's values to the sink, but for the link objects: their texts (each from
+// its "{" up to the next token) are appended to `links` in their order, to be read by a
+// LinkScanner. False when the document is anything but a valid library as a reader of the
+// standard reads it, to the letter (not JSON anywhere, unknown members included; a member
+// missing, null or of another type; a member given twice; another version; a text escaping
+// half of a surrogate pair on its own), as far as it is read here: the caller then reads it in
 // another way that says what is wrong. The bytes must be followed by readable padding up to
 // `capacity` (at least kPadding bytes). Call it only where LibraryFileReader says the
 // processor can run it.
-bool scan(const char* data, std::size_t size, std::size_t capacity, Sink& sink);
+bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
+                 std::vector<std::string_view>& links);
+
+// Reads the link objects scanOutline found, one at a time, each as a document of its own; a
+// LinkScanner serves one thread, and several read the links of one document side by side.
+class LinkScanner {
+public:
+    LinkScanner();
+    ~LinkScanner();
+    LinkScanner(const LinkScanner&) = delete;
+    LinkScanner& operator=(const LinkScanner&) = delete;
+
+    // Hands the values of the link object written at `text` to the sink, between beginLink and
+    // endLink. False as scanOutline is. `capacity` counts the readable bytes from text.data().
+    bool read(std::string_view text, std::size_t capacity, Sink& sink);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace LibraryDocumentScanner

@@ -4,9 +4,18 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace LibraryFileReader {
 
@@ -49,43 +58,32 @@ private:
 };
 
 
-// Builds the library from the scanner's values.
+// Builds the records from the scanner's values: the collections, and each link into the
+// record it is aimed at.
 class Builder final : public LibraryDocumentScanner::Sink {
 public:
-    void reserve(qsizetype links) { m_links.reserve(links); }
+    // The record the next link's values go to; it starts out as a default one.
+    void aim(SavedLink* link) { m_link = link; }
 
-    Library take()
-    {
-        Library library;
-        library.collections = std::move(m_collections);
-        library.setLinks(std::move(m_links));
-        return library;
-    }
+    QStringList takeCollections() { return std::move(m_collections); }
 
     void collection(std::string_view name) override { m_collections.append(text(name)); }
 
     void beginLink() override
     {
-        m_links.emplaceBack();
         m_tags.clear();
         m_badValue = false;
     }
 
     void text(Member member, std::string_view value) override
     {
-        SavedLink& link = m_links.back();
+        SavedLink& link = *m_link;
         switch (member) {
         case Member::browser: link.browser = m_names.text(value); break;
         case Member::collection: link.collection = m_names.text(value); break;
         case Member::iconURL: link.iconURL = m_icons.text(value); break;
         case Member::id: {
-            std::optional<QUuid> id;
-            if (value.size() == 36) {
-                char16_t units[36];
-                for (int i = 0; i < 36; ++i)
-                    units[i] = char16_t(static_cast<unsigned char>(value[std::size_t(i)]));
-                id = parseUuid(QStringView(units, 36));
-            }
+            const std::optional<QUuid> id = parseUuid(value);
             if (id)
                 link.id = *id;
             else
@@ -107,11 +105,11 @@ public:
         }
     }
 
-    void createdAt(double seconds) override { m_links.back().createdAt = seconds; }
+    void createdAt(double seconds) override { m_link->createdAt = seconds; }
 
     void flag(Member member, bool value) override
     {
-        (member == Member::isArchived ? m_links.back().isArchived : m_links.back().isFavorite) = value;
+        (member == Member::isArchived ? m_link->isArchived : m_link->isFavorite) = value;
     }
 
     void tag(std::string_view tag) override { m_tags.append(m_tagTexts.text(tag)); }
@@ -119,7 +117,7 @@ public:
     bool endLink() override
     {
         if (!m_tags.isEmpty())
-            m_links.back().tags = SavedLink::normalizedTags(m_tags);
+            m_link->tags = SavedLink::normalizedTags(m_tags);
         return !m_badValue;
     }
 
@@ -127,13 +125,17 @@ private:
     static QString text(std::string_view bytes) { return LibraryFileReader::text(bytes); }
 
     QStringList m_collections;
-    QList<SavedLink> m_links;
+    SavedLink* m_link = nullptr;
     QStringList m_tags;
     bool m_badValue = false;
     Interned m_names;
     Interned m_icons;
     Interned m_tagTexts;
 };
+
+// Links read by one thread at a time, and the fewest links that are read by several threads.
+constexpr qsizetype kTaskLinks = 1024;
+constexpr qsizetype kParallelLinks = 4 * kTaskLinks;
 
 // True when this processor runs the scanner as it is built.
 bool scannerRuns()
@@ -158,43 +160,112 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
 {
     if (capacity < size + padding() || !scannerRuns())
         return std::nullopt;
-    Builder builder;
-    // A link takes some 500 bytes in the written form: room for nearly all of them at once.
-    builder.reserve(qsizetype(size / 600));
-    if (!LibraryDocumentScanner::scan(data, size, capacity, builder))
+    Builder outline;
+    std::vector<std::string_view> texts;
+    if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, texts))
         return std::nullopt;
-    return builder.take();
+
+    // Every record is made at once, in its place; the links are then read into them in tasks
+    // of consecutive links, by as many threads as the processor runs side by side. Each thread
+    // has its own parser and builder (so a repeated text is shared within its links only).
+    const qsizetype count = qsizetype(texts.size());
+    QList<SavedLink> links(count);
+    SavedLink* const records = links.data();
+    const char* const end = data + capacity;
+    std::atomic<qsizetype> next = 0;
+    std::atomic<bool> failed = false;
+    const auto work = [&] {
+        Builder builder;
+        LibraryDocumentScanner::LinkScanner scanner;
+        for (;;) {
+            const qsizetype first = next.fetch_add(kTaskLinks, std::memory_order_relaxed);
+            if (first >= count || failed.load(std::memory_order_relaxed))
+                return;
+            for (qsizetype i = first; i < std::min(first + kTaskLinks, count); ++i) {
+                const std::string_view text = texts[std::size_t(i)];
+                builder.aim(records + i);
+                if (!scanner.read(text, std::size_t(end - text.data()), builder)) {
+                    failed = true;
+                    return;
+                }
+            }
+        }
+    };
+    const int helpers = count >= kParallelLinks
+                            ? int(std::min<qsizetype>(QThread::idealThreadCount(),
+                                                      (count + kTaskLinks - 1) / kTaskLinks)) - 1
+                            : 0;
+    if (helpers > 0) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(helpers);
+        for (int i = 0; i < helpers; ++i)
+            pool.start(work);
+        work();
+        // Every task is taken: a helper that has not started yet would find nothing to do.
+        pool.clear();
+        pool.waitForDone();
+    } else {
+        work();
+    }
+    if (failed)
+        return std::nullopt;
+
+    Library library;
+    library.collections = outline.takeCollections();
+    library.setLinks(std::move(links));
+    return library;
 }
+
+namespace {
+
+// The value of each hexadecimal digit among the first 128 characters; -1 for the others.
+constexpr std::array<signed char, 128> kHexDigits = [] {
+    std::array<signed char, 128> digits{};
+    for (int c = 0; c < 128; ++c) {
+        digits[std::size_t(c)] = c >= '0' && c <= '9'   ? char(c - '0')
+                                 : c >= 'a' && c <= 'f' ? char(c - 'a' + 10)
+                                 : c >= 'A' && c <= 'F' ? char(c - 'A' + 10)
+                                                        : char(-1);
+    }
+    return digits;
+}();
+
+// The 36-character form in units of any width.
+template <typename Text>
+std::optional<QUuid> parseUuidText(const Text& text)
+{
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // Where each byte's two digits start.
+    static constexpr std::array<std::uint8_t, 16> kStarts = {0,  2,  4,  6,  9,  11, 14, 16,
+                                                             19, 21, 24, 26, 28, 30, 32, 34};
+    const auto digit = [&text](std::size_t i) {
+        const auto c = std::make_unsigned_t<typename Text::value_type>(text[i]);
+        return c < 128 ? int(kHexDigits[c]) : -1;
+    };
+    uchar bytes[16];
+    int invalid = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const int high = digit(kStarts[i]);
+        const int low = digit(kStarts[i] + 1);
+        invalid |= high | low;
+        bytes[i] = uchar((high << 4) | (low & 0xF));
+    }
+    if (invalid < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
+} // namespace
 
 std::optional<QUuid> parseUuid(QStringView text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    uchar bytes[16];
-    int nibble = 0;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return std::nullopt;
-            continue;
-        }
-        int value;
-        if (c >= u'0' && c <= u'9')
-            value = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            value = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            value = c - u'A' + 10;
-        else
-            return std::nullopt;
-        if (nibble % 2 == 0)
-            bytes[nibble / 2] = uchar(value << 4);
-        else
-            bytes[nibble / 2] |= uchar(value);
-        ++nibble;
-    }
-    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+    return parseUuidText(std::u16string_view(text.utf16(), std::size_t(text.size())));
+}
+
+std::optional<QUuid> parseUuid(std::string_view bytes)
+{
+    return parseUuidText(bytes);
 }
 
 } // namespace LibraryFileReader

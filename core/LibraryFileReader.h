@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 // Reads a library document straight into the records with simdjson's On Demand parser
 // (LibraryDocumentScanner). It answers only for a document that a reader of the standard reads
@@ -13,7 +14,8 @@
 // anything to complain about (not JSON anywhere, unknown members included; a member missing,
 // null or of another type; a member given twice; another version) is left to the QtCore
 // reader, which says what is wrong. So is every document on a processor the scanner is not
-// built for.
+// built for. The links of a large document are read on several threads, which the call waits
+// for.
 namespace LibraryFileReader {
 
 // How many readable bytes must follow the document.
@@ -25,5 +27,7 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
 
 // The 36-character UUID form (either letter case); nothing for any other text.
 std::optional<QUuid> parseUuid(QStringView text);
+// The same for the UTF-8 bytes of a text.
+std::optional<QUuid> parseUuid(std::string_view bytes);
 
 } // namespace LibraryFileReader

@@ -302,6 +302,227 @@ private Q_SLOTS:
         QCOMPARE(read["note"].toString(), link.note);
     }
 
+    // Every text of a document reads as the text it stands for, whether it is written as it
+    // stands or with escapes, side by side in one link and one list. What the QtCore reader
+    // takes beyond the standard (a control character as written, an unknown escape, half of a
+    // surrogate pair) reads as it reads it; what it refuses (bytes that are not UTF-8 inside a
+    // text, a broken escape) is refused with its message. `expected` is the text the literal
+    // stands for; a null one marks a document that must be refused.
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("literal");
+        QTest::addColumn<QString>("expected");
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("plain") << QByteArray("Plain title") << QStringLiteral("Plain title");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("");
+        QTest::newRow("escaped slashes") << QByteArray(R"(https:\/\/example.com\/a?b=c)")
+                                         << QStringLiteral("https://example.com/a?b=c");
+        QTest::newRow("every short escape")
+            << QByteArray(R"(q\"b\\s\/b\bf\fn\nr\rt\t.)")
+            << QStringLiteral("q\"b\\s/b\bf\fn\nr\rt\t.");
+        QTest::newRow("u escapes") << QByteArray(R"(caf\u00e9 \u20AC \u0041)")
+                                   << QString::fromUtf16(u"café € A");
+        QTest::newRow("u escape of nul") << QByteArray(R"(a\u0000b)") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("surrogate pair") << QByteArray(R"(\ud83d\ude00 and \uD83D\uDE00)")
+                                        << QString::fromUtf16(u"\U0001F600 and \U0001F600");
+        QTest::newRow("lone low surrogate") << QByteArray(R"(x\udc00y)")
+                                            << QString::fromUtf16(u"x\xDC00y");
+        QTest::newRow("UTF-8 as written") << QByteArray("Z\xC3\xBCrich \xF0\x9F\x98\x80 \xE2\x80\xA8")
+                                          << QString::fromUtf16(u"Zürich \U0001F600 \u2028");
+        QTest::newRow("UTF-8 beside escapes")
+            << QByteArray("\xC3\xBC\\/\xF0\x9F\x98\x80\\n\xE2\x82\xAC")
+            << QString::fromUtf16(u"ü/\U0001F600\n€");
+        QTest::newRow("leading U+FEFF as written") << QByteArray("\xEF\xBB\xBFTitle")
+                                                   << mark + QStringLiteral("Title");
+        QTest::newRow("leading U+FEFF escaped") << QByteArray(R"(\ufeffTitle)")
+                                                << mark + QStringLiteral("Title");
+        QTest::newRow("U+FEFF after an escape") << QByteArray("\\/\xEF\xBB\xBF")
+                                                << QStringLiteral("/") + mark;
+        QTest::newRow("long, escape at the end")
+            << QByteArray(300, 'a') + R"(\u00e9)" << QString(300, u'a') + QChar(0xE9);
+        QTest::newRow("long, no escape") << QByteArray(5000, 'b') << QString(5000, u'b');
+        QTest::newRow("lone high surrogate") << QByteArray(R"(x\ud83d y)")
+                                             << QString::fromUtf16(u"x\xD83D y");
+        QTest::newRow("control character") << QByteArray("a\x01z") << QStringLiteral("a\x01z");
+        QTest::newRow("line break as written") << QByteArray("a\nz") << QStringLiteral("a\nz");
+        QTest::newRow("unknown escape") << QByteArray(R"(a\xz)") << QStringLiteral("axz");
+        QTest::newRow("cut UTF-8") << QByteArray("a\xC3z") << QString();
+        QTest::newRow("overlong UTF-8") << QByteArray("a\xC0\xAFz") << QString();
+        QTest::newRow("surrogate as UTF-8") << QByteArray("a\xED\xA0\x80z") << QString();
+        QTest::newRow("short u escape") << QByteArray(R"(a\u12G4z)") << QString();
+    }
+    void textsReadAsWritten()
+    {
+        QFETCH(QByteArray, literal);
+        QFETCH(QString, expected);
+        const QByteArray text = '"' + literal + '"';
+        const QByteArray other = R"("\/other")";
+        // The text in every string member of one link, and beside other texts in another link
+        // and in the lists.
+        const QByteArray bytes =
+            "{\"collections\": [" + text + ", " + other + ", " + text + "], \"links\": [{"
+            "\"browser\": " + text + ", \"collection\": " + text + ", \"createdAt\": 1, "
+            "\"iconURL\": " + text + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950e\", "
+            "\"isArchived\": false, \"isFavorite\": false, \"note\": " + text + ", "
+            "\"tags\": [" + text + "], \"title\": " + text + ", \"url\": " + text + "}, {"
+            "\"browser\": \"Arc\", \"collection\": " + other + ", \"createdAt\": 2, "
+            "\"iconURL\": " + other + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950f\", "
+            "\"isArchived\": true, \"isFavorite\": true, \"note\": " + text + ", "
+            "\"tags\": [" + other + ", " + text + ", \"plain\"], \"title\": \"plain\", "
+            "\"url\": " + text + "}], \"version\": 1}";
+
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(bytes, &parseError);
+        QCOMPARE(parseError.error == QJsonParseError::NoError, !expected.isNull());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        for (const auto& read : {LibraryFile::decode(bytes, "library.json"), LibraryFile(path).load()}) {
+            if (expected.isNull()) {
+                QVERIFY(!read.ok());
+                QCOMPARE(read.error().kind, Kind::corrupt);
+                QVERIFY2(read.error().message.contains(
+                             QStringLiteral("it is not valid JSON: %1 at byte %2")
+                                 .arg(parseError.errorString())
+                                 .arg(parseError.offset)),
+                         qPrintable(read.error().message));
+                continue;
+            }
+            QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().message));
+            const QString otherText = QStringLiteral("/other");
+            QCOMPARE(read->collections, (QStringList{expected, otherText, expected}));
+            QCOMPARE(read->links().size(), 2);
+            const SavedLink& first = read->links()[0];
+            for (const QString& value : {first.browser, first.collection, *first.iconURL,
+                                         first.note, first.title, first.url})
+                QCOMPARE(value, expected);
+            QCOMPARE(first.tags, SavedLink::normalizedTags({expected}));
+            const SavedLink& second = read->links()[1];
+            QCOMPARE(second.collection, otherText);
+            QCOMPARE(*second.iconURL, otherText);
+            QCOMPARE(second.note, expected);
+            QCOMPARE(second.title, "plain");
+            QCOMPARE(second.url, expected);
+            QCOMPARE(second.tags, SavedLink::normalizedTags({otherText, expected, "plain"}));
+        }
+    }
+
+    // A library large enough that its links are read on several threads reads as a small one:
+    // the same records in the same order, and a fault in any link (or in two far apart) is
+    // reported as the QtCore reader reports it, for the first link it meets.
+    void largeLibrariesReadAsSmallOnes()
+    {
+        const QString mark(QChar(0xFEFF));
+        QList<SavedLink> links;
+        constexpr int count = 12000;
+        for (int i = 0; i < count; ++i) {
+            SavedLink link;
+            link.id = QUuid(uint(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+            link.url = QStringLiteral("https://site%1.example/a/%2").arg(i % 31).arg(i);
+            link.title = QStringLiteral("Link %1 title").arg(i);
+            link.browser = i % 3 ? QStringLiteral("Arc") : QString::fromUtf16(u"Br\u00f6wser \"q\"");
+            link.collection = i % 2 ? QStringLiteral("Inbox") : QStringLiteral("Read / later");
+            link.createdAt = 800000000.0 + i * 0.25;
+            link.note = i % 7 == 0 ? mark + QString::fromUtf16(u"note\n\U0001F600 ") + QString::number(i)
+                                   : QString();
+            link.tags = {QStringLiteral("tag%1").arg(i % 50), QString::fromUtf16(u"caf\u00e9")};
+            if (i % 5 == 0)
+                link.iconURL = QStringLiteral("https://site%1.example/favicon.ico").arg(i % 31);
+            if (i % 4 == 0)
+                link.importance = LinkImportance::important;
+            link.isFavorite = i % 2;
+            link.isArchived = i % 9 == 0;
+            links.append(link);
+        }
+        Library library;
+        library.collections = {QStringLiteral("Read / later")};
+        library.setLinks(links);
+
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        QVERIFY(file.save(library).ok());
+        const auto loaded = file.load();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value(), library);
+        const QByteArray bytes = readBytes(file.path());
+        QCOMPARE(LibraryFile::decode(bytes).value(), library);
+
+        // A member of the wrong type in one link, then in two far apart.
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Link %1 title\"").arg(i).toUtf8();
+        };
+        QByteArray wrong = bytes;
+        wrong.replace(titleOf(9001), "\"title\" : 9001");
+        writeBytes(file.path(), wrong);
+        QVERIFY(!file.load().ok());
+        QVERIFY2(file.load().error().message.contains(u"(link 9002: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+        wrong.replace(titleOf(20), "\"title\" : null");
+        writeBytes(file.path(), wrong);
+        QVERIFY2(file.load().error().message.contains(u"(link 21: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+
+        // Bytes that are not UTF-8 in a late link: the QtCore reader's message.
+        QByteArray broken = bytes;
+        broken.replace(titleOf(11000), "\"title\" : \"Link \xC3 title\"");
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(broken, &parseError);
+        QVERIFY(parseError.error != QJsonParseError::NoError);
+        writeBytes(file.path(), broken);
+        QCOMPARE(file.load().error().message,
+                 QStringLiteral("The file “library.json” couldn’t be read because it isn’t in the "
+                                "correct format (it is not valid JSON: %1 at byte %2).")
+                     .arg(parseError.errorString())
+                     .arg(parseError.offset));
+
+        // What only the QtCore reader takes (a repeated member, half of a surrogate pair) in a
+        // late link reads as it reads it.
+        QByteArray lenient = bytes;
+        lenient.replace(titleOf(8000), "\"title\" : 1, \"title\" : \"Second \\ud83d\"");
+        writeBytes(file.path(), lenient);
+        const auto read = file.load();
+        QVERIFY(read.ok());
+        QCOMPARE(read->links()[8000].title, QString::fromUtf16(u"Second \xD83D"));
+        QCOMPARE(read->links().size(), count);
+        QCOMPARE(read->links()[7999], library.links()[7999]);
+        QCOMPARE(read->links()[8001], library.links()[8001]);
+    }
+
+    // An id is the 36-character form with hexadecimal digits of either case and nothing else.
+    void idsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("lower case") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e") << true;
+        QTest::newRow("upper case") << QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E") << true;
+        QTest::newRow("mixed case") << QStringLiteral("0f8FAD5b-d9Cb-469f-A165-70867728950e") << true;
+        QTest::newRow("every digit") << QStringLiteral("01234567-89ab-cdef-ABCD-EF0123456789") << true;
+        QTest::newRow("g") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950g") << false;
+        QTest::newRow("blank") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950 ") << false;
+        QTest::newRow("dash moved") << QStringLiteral("0f8fad5bd-9cb-469f-a165-70867728950e") << false;
+        QTest::newRow("dash as digit") << QStringLiteral("0f8fad5b-d9cb-469f-a165-7086772895-e") << false;
+        QTest::newRow("letter beyond ASCII") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-7086772895\u00e9e")
+                                             << false;
+        QTest::newRow("full-width digit") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-70867728950\uFF11")
+                                          << false;
+        QTest::newRow("short") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950") << false;
+        QTest::newRow("long") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950ee") << false;
+    }
+    void idsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QJsonObject link = validLinkObject();
+        link["id"] = text;
+        const auto read = LibraryFile::decode(document({link}));
+        QCOMPARE(read.ok(), valid);
+        if (valid)
+            QCOMPARE(read->links()[0].id, QUuid::fromString(text));
+        else
+            QVERIFY(read.error().message.contains(u"“id” must be a UUID"));
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QByteArray>("bytes");
