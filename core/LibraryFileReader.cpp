@@ -1,15 +1,13 @@
 #include "LibraryFileReader.h"
 
 #include "LibraryDocumentScanner.h"
+#include "ParallelChunks.h"
 
 #include <QStringDecoder>
 #include <QStringList>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -165,49 +163,29 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
     if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, texts))
         return std::nullopt;
 
-    // Every record is made at once, in its place; the links are then read into them in tasks
-    // of consecutive links, by as many threads as the processor runs side by side. Each thread
-    // has its own parser and builder (so a repeated text is shared within its links only).
+    // Every record is made at once, in its place; the links are then read into them in runs
+    // of consecutive links, by as many threads as the processor runs side by side.
     const qsizetype count = qsizetype(texts.size());
     QList<SavedLink> links(count);
     SavedLink* const records = links.data();
     const char* const end = data + capacity;
-    std::atomic<qsizetype> next = 0;
-    std::atomic<bool> failed = false;
-    const auto work = [&] {
+    // Each thread has its own parser and builder (so a repeated text is shared within its
+    // links only).
+    struct Reader {
         Builder builder;
         LibraryDocumentScanner::LinkScanner scanner;
-        for (;;) {
-            const qsizetype first = next.fetch_add(kTaskLinks, std::memory_order_relaxed);
-            if (first >= count || failed.load(std::memory_order_relaxed))
-                return;
-            for (qsizetype i = first; i < std::min(first + kTaskLinks, count); ++i) {
-                const std::string_view text = texts[std::size_t(i)];
-                builder.aim(records + i);
-                if (!scanner.read(text, std::size_t(end - text.data()), builder)) {
-                    failed = true;
-                    return;
-                }
-            }
-        }
     };
-    const int helpers = count >= kParallelLinks
-                            ? int(std::min<qsizetype>(QThread::idealThreadCount(),
-                                                      (count + kTaskLinks - 1) / kTaskLinks)) - 1
-                            : 0;
-    if (helpers > 0) {
-        QThreadPool pool;
-        pool.setMaxThreadCount(helpers);
-        for (int i = 0; i < helpers; ++i)
-            pool.start(work);
-        work();
-        // Every task is taken: a helper that has not started yet would find nothing to do.
-        pool.clear();
-        pool.waitForDone();
-    } else {
-        work();
-    }
-    if (failed)
+    const bool read = runInChunks<Reader>(count, kTaskLinks, kParallelLinks,
+                                          [&](Reader& reader, qsizetype first, qsizetype last) {
+        for (qsizetype i = first; i < last; ++i) {
+            const std::string_view text = texts[std::size_t(i)];
+            reader.builder.aim(records + i);
+            if (!reader.scanner.read(text, std::size_t(end - text.data()), reader.builder))
+                return false;
+        }
+        return true;
+    });
+    if (!read)
         return std::nullopt;
 
     Library library;

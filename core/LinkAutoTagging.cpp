@@ -4,6 +4,7 @@
 #include "LinkSearch.h"
 #include "LinkTitle.h"
 #include "NameOrder.h"
+#include "ParallelChunks.h"
 #include "TagCaseStyle.h"
 #include "TextRules.h"
 
@@ -409,19 +410,77 @@ struct Index::Data {
     // Follows a change made where the links lie: only the links it names are unlearnt and learnt.
     void apply(const LibraryChange& change);
 
+    // What learning a link takes that depends on that link alone, worked out ahead of time:
+    // on several threads when many links are learnt at once.
+    struct Prepared {
+        QString identity;
+        bool ready = false;    // the rest below is worked out
+        QStringList tags;      // normalised
+        QStringList keys;      // the folded form of each tag
+        QString site;
+        QStringList words;     // the learnable words of the title
+    };
+    static Prepared prepare(const SavedLink& link);
+    static std::vector<Prepared> prepare(const QList<SavedLink>& links, const std::vector<int>& kept);
+
     int keyId(const QString& tag);
+    int keyIdOfFolded(const QString& key);
     int learnedId(const QString& word);
-    int addEntry(const SavedLink& link, qint64 order);
+    int addEntry(const SavedLink& link, qint64 order, Prepared* prepared = nullptr);
     void removeEntry(int entry);
-    void makeExample(int entry);
+    void makeExample(int entry, Prepared* prepared = nullptr);
     void dropExample(int entry);
     void nameKeys();
     static void meet(TagKey& key, int example, const std::vector<Example>& examples);
 };
 
+Index::Data::Prepared Index::Data::prepare(const SavedLink& link)
+{
+    Prepared prepared;
+    prepared.identity = Library::identity(link.url);
+    prepared.tags = SavedLink::normalizedTags(link.tags);
+    prepared.ready = true;
+    if (prepared.tags.isEmpty())
+        return prepared;
+    prepared.keys.reserve(prepared.tags.size());
+    for (const QString& tag : std::as_const(prepared.tags))
+        prepared.keys.append(LinkSearch::folded(tag));
+    SavedLink titled;
+    titled.url = link.url;
+    titled.title = link.title;
+    prepared.site = siteOf(titled);
+    prepared.words = learnableTokens(titled, prepared.site);
+    return prepared;
+}
+
+std::vector<Index::Data::Prepared> Index::Data::prepare(const QList<SavedLink>& links,
+                                                        const std::vector<int>& kept)
+{
+    // Only for the links to be added, and only when there are enough of them to share out.
+    constexpr qsizetype kChunk = 512;
+    constexpr qsizetype kParallelFrom = 8 * kChunk;
+    const qsizetype count = links.size();
+    if (std::count(kept.cbegin(), kept.cend(), -1) < kParallelFrom)
+        return {};
+    std::vector<Prepared> prepared(static_cast<size_t>(count));
+    struct None {};
+    runInChunks<None>(count, kChunk, kParallelFrom, [&](None&, qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i) {
+            if (kept[size_t(i)] < 0)
+                prepared[size_t(i)] = prepare(links[i]);
+        }
+        return true;
+    });
+    return prepared;
+}
+
 int Index::Data::keyId(const QString& tag)
 {
-    const QString key = LinkSearch::folded(tag);
+    return keyIdOfFolded(LinkSearch::folded(tag));
+}
+
+int Index::Data::keyIdOfFolded(const QString& key)
+{
     const auto it = keyIds.constFind(key);
     if (it != keyIds.cend())
         return *it;
@@ -467,10 +526,19 @@ void Index::Data::meet(TagKey& key, int example, const std::vector<Example>& exa
     }
 }
 
-void Index::Data::makeExample(int entryIndex)
+void Index::Data::makeExample(int entryIndex, Prepared* prepared)
 {
     Entry& entry = entries[size_t(entryIndex)];
-    const QStringList tags = SavedLink::normalizedTags(entry.tags);
+    Prepared computed;
+    if (!prepared || !prepared->ready) {
+        SavedLink link;
+        link.url = entry.url;
+        link.title = entry.title;
+        link.tags = entry.tags;
+        computed = prepare(link);
+        prepared = &computed;
+    }
+    const QStringList& tags = prepared->tags;
     if (tags.isEmpty())
         return;
     int index;
@@ -488,10 +556,7 @@ void Index::Data::makeExample(int entryIndex)
     example.tags = tags;
     example.live = true;
 
-    SavedLink link;
-    link.url = entry.url;
-    link.title = entry.title;
-    const QString site = siteOf(link);
+    const QString& site = prepared->site;
     auto siteIt = siteIds.constFind(site);
     if (siteIt == siteIds.cend()) {
         siteIt = siteIds.insert(site, int(sites.size()));
@@ -501,8 +566,9 @@ void Index::Data::makeExample(int entryIndex)
     Site& siteInfo = sites[example.site];
     ++siteInfo.examples;
 
-    for (const QString& tag : tags) {
-        const int key = keyId(tag);
+    for (qsizetype t = 0; t < tags.size(); ++t) {
+        const QString& tag = tags[t];
+        const int key = keyIdOfFolded(prepared->keys[t]);
         ++keys[key].count;
         example.keyOfTag.append(key);
         ++siteInfo.keyCounts[key];
@@ -520,7 +586,7 @@ void Index::Data::makeExample(int entryIndex)
     example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
                                example.distinctKeys.end());
 
-    for (const QString& word : learnableTokens(link, site)) {
+    for (const QString& word : std::as_const(prepared->words)) {
         const int id = learnedId(word);
         if (example.learnedWords.contains(id))
             continue;
@@ -575,7 +641,7 @@ void Index::Data::dropExample(int entryIndex)
     --liveExamples;
 }
 
-int Index::Data::addEntry(const SavedLink& link, qint64 order)
+int Index::Data::addEntry(const SavedLink& link, qint64 order, Prepared* prepared)
 {
     int index;
     if (!freeEntries.empty()) {
@@ -586,19 +652,20 @@ int Index::Data::addEntry(const SavedLink& link, qint64 order)
         entries.emplace_back();
     }
     Entry& entry = entries[size_t(index)];
-    entry = Entry{link.id, link.url, link.title, link.tags, Library::identity(link.url), order, -1, -1, true};
+    entry = Entry{link.id, link.url, link.title, link.tags,
+                  prepared ? prepared->identity : Library::identity(link.url), order, -1, -1, true};
     entryById.insert(link.id, index);
 
     // Only the first link of a page teaches anything.
     auto head = pageHead.find(entry.identity);
     if (head == pageHead.end()) {
         pageHead.insert(entry.identity, index);
-        makeExample(index);
+        makeExample(index, prepared);
     } else if (order < entries[size_t(*head)].order) {
         entries[size_t(index)].nextOfPage = *head;
         dropExample(*head);
         *head = index;
-        makeExample(index);
+        makeExample(index, prepared);
     } else {
         int before = *head;
         while (entries[size_t(before)].nextOfPage >= 0
@@ -739,8 +806,13 @@ void Index::Data::follow(const QList<SavedLink>& links)
         pageHead.reserve(count);
         exampleByIdentity.reserve(count);
     }
-    for (qsizetype i = 0; i < count; ++i)
-        entryAt[size_t(i)] = kept[size_t(i)] >= 0 ? kept[size_t(i)] : addEntry(links[i], orders[size_t(i)]);
+    std::vector<Prepared> prepared = prepare(links, kept);
+    for (qsizetype i = 0; i < count; ++i) {
+        entryAt[size_t(i)] = kept[size_t(i)] >= 0
+                                 ? kept[size_t(i)]
+                                 : addEntry(links[i], orders[size_t(i)],
+                                            prepared.empty() ? nullptr : &prepared[size_t(i)]);
+    }
     nameKeys();
 }
 

@@ -403,6 +403,50 @@ private Q_SLOTS:
         }
     }
 
+    // A library learnt at once (large enough for the work to be shared out among threads)
+    // suggests exactly what the same library learnt a few links at a time suggests.
+    void aLargeLibraryLearntAtOnceSuggestsLikeOneLearntInSteps()
+    {
+        QRandomGenerator random(11);
+        const QStringList words{"garden", "gardening", "travel", "recipe", "python", "notes",
+                                "kitchen", "mountain", "hiking", "design", "bread", "river"};
+        const QStringList tagForms{"Garden", "garden", "Travel", "café", "Cafe", "Café",
+                                   "python", "design", "#hiking", "kitchen ideas", "Recipes"};
+        QList<SavedLink> links;
+        for (int i = 0; i < 6000; ++i) {
+            const int site = random.bounded(40);
+            const QString url = random.bounded(6) == 0
+                                    ? QStringLiteral("https://site%1.example/shared").arg(site)
+                                    : QStringLiteral("https://site%1.example/page/%2").arg(site).arg(i);
+            // Common words, and rare ones that a few dozen links share.
+            QStringList title;
+            for (int w = 0, n = 1 + random.bounded(5); w < n; ++w) {
+                title << (random.bounded(2) ? words[random.bounded(words.size())]
+                                            : QStringLiteral("topic%1").arg(random.bounded(200)));
+            }
+            QStringList tags;
+            for (int t = 0, n = random.bounded(4); t < n; ++t)
+                tags << tagForms[random.bounded(tagForms.size())];
+            links << saved(url, title.join(u' '), tags);
+        }
+        const Index atOnce(links);
+        Index inSteps{QList<SavedLink>()};
+        for (qsizetype end = links.size(); end > 0; end -= 250) {
+            LibraryChange front;
+            front.insertedAtFront = links.mid(std::max<qsizetype>(0, end - 250), std::min<qsizetype>(250, end));
+            inSteps.follow(front);
+        }
+        for (int i = 0; i < 40; ++i) {
+            SavedLink probe = links[random.bounded(links.size())];
+            if (i % 2)
+                probe.url = QStringLiteral("https://site%1.example/new/%2").arg(random.bounded(40)).arg(i);
+            probe.tags.clear();
+            QCOMPARE(atOnce.candidates(probe), inSteps.candidates(probe));
+            QCOMPARE(atOnce.suggestions(probe, 5), inSteps.suggestions(probe, 5));
+        }
+        QVERIFY(!atOnce.suggestions(links[3], 5).isEmpty() || !atOnce.suggestions(links[4], 5).isEmpty());
+    }
+
     // An index that follows a changing list suggests, after every change, exactly what an index
     // learnt afresh from the changed list suggests: links put in at the front and in the
     // middle, edited in place, given another address, taken out (also the first link of a page

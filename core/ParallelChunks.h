@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+
+namespace ParallelChunks {
+
+// Runs `take` on the calling thread and on up to `helpers` threads of a private pool; returns
+// once every one of them is done.
+void runOnThreads(int helpers, const std::function<void()>& take);
+
+// How many threads besides the calling one work through `count` indexes in chunks of `chunk`:
+// none below `parallelFrom` indexes, else as many as the processor runs side by side, less one.
+int helpersFor(qsizetype count, qsizetype chunk, qsizetype parallelFrom);
+
+} // namespace ParallelChunks
+
+// Runs `work(state, first, end)` over the indexes [0, count) in consecutive chunks of `chunk`,
+// on the calling thread and, from `parallelFrom` indexes on, on several threads; each thread
+// has a `State` of its own for all the chunks it takes. `work` answers false to stop: no chunk
+// starts after that. Answers whether every chunk was worked through.
+template <typename State, typename Work>
+bool runInChunks(qsizetype count, qsizetype chunk, qsizetype parallelFrom, Work work)
+{
+    std::atomic<qsizetype> next = 0;
+    std::atomic<bool> failed = false;
+    ParallelChunks::runOnThreads(ParallelChunks::helpersFor(count, chunk, parallelFrom), [&] {
+        State state;
+        for (;;) {
+            const qsizetype first = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (first >= count || failed.load(std::memory_order_relaxed))
+                return;
+            if (!work(state, first, std::min(first + chunk, count))) {
+                failed = true;
+                return;
+            }
+        }
+    });
+    return !failed;
+}
