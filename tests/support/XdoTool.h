@@ -1,7 +1,20 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTest>
+
+// What every suite driven through xdotool checks first: without an X server it is skipped,
+// without xdotool it fails (scripts/setup installs it).
+#define REQUIRE_XDOTOOL_ON_X_SERVER()                                                        \
+    do {                                                                                     \
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))                        \
+            QSKIP("needs an X server");                                                      \
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())             \
+            QFAIL("xdotool is missing (scripts/setup installs it)");                         \
+    } while (false)
 
 // Types a key combination ("ctrl+shift+k") on the X server with xdotool, as a user at the
 // keyboard would; false when xdotool could not do it.

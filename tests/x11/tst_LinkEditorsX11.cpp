@@ -56,10 +56,7 @@ class LinkEditorsX11 : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs an X server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QFAIL("xdotool is missing (scripts/setup installs it)");
+        REQUIRE_XDOTOOL_ON_X_SERVER();
         QStandardPaths::setTestModeEnabled(true);
         Theme::setApplicationAppearance(AppAppearance::black);
     }

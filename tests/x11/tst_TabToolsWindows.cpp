@@ -46,10 +46,7 @@ class TabToolsWindows : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("needs an X server");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QFAIL("xdotool is missing (scripts/setup installs it)");
+        REQUIRE_XDOTOOL_ON_X_SERVER();
     }
 
     void tabSearchTakesTheSwitchersKeys()
