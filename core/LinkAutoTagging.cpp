@@ -426,9 +426,9 @@ struct Index::Data {
     int keyId(const QString& tag);
     int keyIdOfFolded(const QString& key);
     int learnedId(const QString& word);
-    int addEntry(const SavedLink& link, qint64 order, Prepared* prepared = nullptr);
+    int addEntry(const SavedLink& link, qint64 order, const Prepared* prepared = nullptr);
     void removeEntry(int entry);
-    void makeExample(int entry, Prepared* prepared = nullptr);
+    void makeExample(int entry, const Prepared* prepared = nullptr);
     void dropExample(int entry);
     void nameKeys();
     static void meet(TagKey& key, int example, const std::vector<Example>& examples);
@@ -526,7 +526,7 @@ void Index::Data::meet(TagKey& key, int example, const std::vector<Example>& exa
     }
 }
 
-void Index::Data::makeExample(int entryIndex, Prepared* prepared)
+void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
 {
     Entry& entry = entries[size_t(entryIndex)];
     Prepared computed;
@@ -641,7 +641,7 @@ void Index::Data::dropExample(int entryIndex)
     --liveExamples;
 }
 
-int Index::Data::addEntry(const SavedLink& link, qint64 order, Prepared* prepared)
+int Index::Data::addEntry(const SavedLink& link, qint64 order, const Prepared* prepared)
 {
     int index;
     if (!freeEntries.empty()) {
