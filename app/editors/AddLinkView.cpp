@@ -17,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -80,8 +79,8 @@ void AddLinkView::showEvent(QShowEvent* event)
 
 void AddLinkView::updateSaveButton()
 {
-    m_saveButton->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save link"));
-    m_saveButton->setEnabled(!m_saving && Library::validatedURL(m_url->text()).has_value());
+    m_saveButton->setText(isSaving() ? QStringLiteral("Saving…") : QStringLiteral("Save link"));
+    m_saveButton->setEnabled(!isSaving() && Library::validatedURL(m_url->text()).has_value());
     m_saveButton->updateGeometry();
 }
 
@@ -97,20 +96,8 @@ void AddLinkView::save()
 {
     if (!m_saveButton->isEnabled())
         return;
-    m_saving = true;
-    updateSaveButton();
+    const auto finished = beginSaving([this] { updateSaveButton(); });
     const QStringList tags = m_tags->tagsWithTypedText();
-    // The sheet closes once the file holds the link; should the write fail it stays as typed,
-    // with the error.
-    QPointer<AddLinkView> self(this);
-    const auto finished = [self](bool saved) {
-        if (!self)
-            return;
-        self->m_saving = false;
-        self->updateSaveButton();
-        if (saved)
-            self->accept();
-    };
     if (!model().add(m_url->text(), m_title->text(), m_collection, m_note->text(), tags, finished))
         finished(false);
 }

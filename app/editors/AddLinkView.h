@@ -26,7 +26,6 @@ public:
     explicit AddLinkView(AppModel& model, QWidget* parent = nullptr);
 
     QString collection() const { return m_collection; }
-    bool isSaving() const { return m_saving; }
 
     void save();
     void pasteURL();
@@ -38,7 +37,6 @@ private:
     void updateSaveButton();
 
     QString m_collection = QStringLiteral("Inbox");
-    bool m_saving = false;
     bool m_appeared = false;
 
     QLineEdit* m_url = nullptr;

@@ -8,6 +8,7 @@
 
 #include "UserDefaults.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 EditorSheet::EditorSheet(AppModel& model, int width, QWidget* parent)
@@ -22,4 +23,19 @@ EditorSheet::EditorSheet(AppModel& model, int width, QWidget* parent)
     if (model.environment().defaults)
         Theme::tuckleAppearance(this, *model.environment().defaults);
     EditorParts::keepHeightFitted(this);
+}
+
+std::function<void(bool)> EditorSheet::beginSaving(std::function<void()> showSaving)
+{
+    m_saving = true;
+    showSaving();
+    QPointer<EditorSheet> self(this);
+    return [self, showSaving = std::move(showSaving)](bool saved) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        showSaving();
+        if (saved)
+            self->accept();
+    };
 }

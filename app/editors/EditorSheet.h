@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class AppModel;
 class QVBoxLayout;
 class SheetErrorLine;
@@ -18,12 +20,20 @@ public:
 
     AppModel& model() const { return m_model; }
     SheetErrorLine* errorLine() const { return m_errorLine; }
+    // True from a save until the file holds it or the write fails.
+    bool isSaving() const { return m_saving; }
 
 protected:
     QVBoxLayout* column() const { return m_column; }
+
+    // Marks the sheet as saving and answers what the model calls when the write is done: the
+    // sheet closes once the file holds the change and stays as it is, with the error, should
+    // the write fail. `showSaving` shows the state (the save button) each time it changes.
+    std::function<void(bool saved)> beginSaving(std::function<void()> showSaving);
 
 private:
     AppModel& m_model;
     QVBoxLayout* m_column;
     SheetErrorLine* m_errorLine;
+    bool m_saving = false;
 };

@@ -223,30 +223,18 @@ void LinkDetailView::rebuildMenu()
 
 void LinkDetailView::updateSaveButton()
 {
-    m_saveButton->setText(m_saving ? QStringLiteral("Saving…") : QStringLiteral("Save changes"));
-    m_saveButton->setEnabled(!m_saving);
+    m_saveButton->setText(isSaving() ? QStringLiteral("Saving…") : QStringLiteral("Save changes"));
+    m_saveButton->setEnabled(!isSaving());
     m_saveButton->updateGeometry();
 }
 
 void LinkDetailView::save()
 {
-    if (m_saving)
+    if (isSaving())
         return;
     // Text still in the tag field becomes chips now, so they show even if the save fails.
     m_tags->setTags(m_tags->tagsWithTypedText());
-    m_saving = true;
-    updateSaveButton();
-    // The sheet closes once the file holds the change; should the write fail it stays as it
-    // is, with the error.
-    QPointer<LinkDetailView> self(this);
-    const auto finished = [self](bool saved) {
-        if (!self)
-            return;
-        self->m_saving = false;
-        self->updateSaveButton();
-        if (saved)
-            self->accept();
-    };
+    const auto finished = beginSaving([this] { updateSaveButton(); });
     if (!model().update(link(), finished))
         finished(false);
 }

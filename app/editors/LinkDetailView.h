@@ -35,7 +35,6 @@ public:
 
     // The working copy as the fields hold it now.
     SavedLink link() const;
-    bool isSaving() const { return m_saving; }
     // "Saved from Manual · Jan 5, 2025".
     static QString savedFromLine(const SavedLink& link);
 
@@ -53,7 +52,6 @@ private:
     void updateSaveButton();
 
     SavedLink m_link;
-    bool m_saving = false;
 
     DomainIcon* m_icon = nullptr;
     ThemedLabel* m_domain = nullptr;
