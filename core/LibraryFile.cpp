@@ -1,5 +1,6 @@
 #include "LibraryFile.h"
 
+#include "AtomicFileWrite.h"
 #include "LibraryFileReader.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -709,34 +709,26 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
                                     .arg(QDir::toNativeSeparators(folder))};
     }
 
-    // QSaveFile writes a temporary file beside the target and puts it in the target's place
-    // only once everything is written and flushed; it never falls back to writing in place.
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
+    // The document goes to a temporary copy that takes the file's place only once everything
+    // is written and on disk.
+    AtomicFileWrite file(m_path);
     const auto writeFailed = [&](const QString& reason) {
         return LibraryFileError{LibraryFileError::Kind::writeFailed,
                                 QStringLiteral("The file “%1” couldn’t be saved: %2.")
                                     .arg(name, reason)};
     };
     removeStaleTemporaries();
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open())
         return writeFailed(file.errorString());
-#ifdef Q_OS_UNIX
-    // The temporary copy is locked while it is written: a lock nobody holds marks a copy a
-    // stopped save left behind.
-    if (file.handle() >= 0)
-        ::flock(file.handle(), LOCK_EX | LOCK_NB);
-#endif
     // The document goes to the file in pieces through one reused buffer. On Linux each piece
     // is also handed to the disk at once, so the flush at commit waits for little more than
     // the last piece instead of the whole file.
     qint64 written = 0;
     Writer w(1 << 20, [&file, &written](const char* data, qsizetype size) {
-        if (file.write(data, size) != size)
+        if (!file.write(data, size))
             return false;
 #ifdef Q_OS_LINUX
-        if (file.flush() && file.handle() >= 0)
-            ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
 #endif
         written += size;
         return true;
@@ -744,7 +736,7 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
     writeDocument(w, library);
     if (!w.finish()) {
         const QString reason = file.errorString();
-        file.cancelWriting();
+        file.cancel();
         return writeFailed(reason);
     }
     if (!file.commit())
@@ -754,31 +746,5 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
 
 void LibraryFile::removeStaleTemporaries() const
 {
-#ifdef Q_OS_UNIX
-    const QFileInfo info(m_path);
-    const QString prefix = info.fileName() + u'.';
-    QDir folder = info.absoluteDir();
-    // A save writes "<name>.XXXXXX" (six letters or digits) beside the file, locked while the
-    // save runs.
-    const QStringList names = folder.entryList({prefix + QStringLiteral("??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QStringView suffix = QStringView(name).sliced(prefix.size());
-        if (!std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-                return c.unicode() < 0x80 && (c.isLetter() || c.isDigit());
-            }))
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0
-            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-#endif
+    AtomicFileWrite::removeStaleCopies(m_path);
 }

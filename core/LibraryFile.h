@@ -39,8 +39,9 @@ public:
     // It first removes the temporary copies stopped saves of this file left behind.
     Status<LibraryFileError> save(const Library& library) const;
 
-    // Removes the temporary copies ("<file name>.XXXXXX") that saves of this file left behind
-    // when they were stopped: only regular files of this user that no running save holds.
+    // Removes the temporary copies that saves of this file left behind when they were stopped:
+    // only the copies the saves recorded (see AtomicFileWrite), and of those only regular files
+    // of this user that no running save holds.
     void removeStaleTemporaries() const;
 
     // The document for a library: pretty-printed, keys in ascending order, "/" escaped, ids in

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "LibraryFile.h"
+#include "StoppedSave.h"
 #include "Unprivileged.h"
 
 #include <cmath>
@@ -604,7 +605,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QString(250, u'n'));
         const LibraryFile file(path);
         Library library = largeLibrary(0, 3);
-        QVERIFY(file.save(library).ok());
+        writeBytes(path, LibraryFile::encode(library).value());
         const QByteArray before = readBytes(path);
 
         Library changed = largeLibrary(1, 5);
@@ -628,6 +629,29 @@ private Q_SLOTS:
         const auto noFolder = LibraryFile(dir.filePath("blocker/library.json")).save(library);
         QVERIFY(!noFolder.ok());
         QCOMPARE(noFolder.error().kind, Kind::folderUnavailable);
+    }
+
+    // A save replaces the file's content, not what the user made of the file: a library
+    // reached through a symbolic link is written where the link leads, and the file keeps its
+    // permissions.
+    void savingKeepsTheLinkAndThePermissions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        const QString real = dir.filePath("real/kept.json");
+        const QString link = dir.filePath("library.json");
+        QVERIFY(QFile::link("real/kept.json", link));
+        const LibraryFile file(link);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(real, chosen));
+
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(LibraryFile(real).load().value(), largeLibrary(1, 3));
+        QCOMPARE(QFile::permissions(real) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"kept.json"});
     }
 
     void readOnlyFolder()
@@ -770,34 +794,112 @@ private Q_SLOTS:
         QVERIFY(LibraryFile(target).save(library).ok());
     }
 
-    // A save removes the temporary copies killed saves of the same file left behind, and
-    // nothing else: not a copy a live save is writing (it holds a lock on it), not other files.
+    // A save removes the temporary copies stopped saves of the same file left behind, and
+    // nothing else: not the copy of a save still running, not a user's own files, however
+    // much their names look like a copy's.
     void staleTemporaryCopiesGo()
     {
         QTemporaryDir dir;
-        const LibraryFile file(dir.filePath("library.json"));
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
         QVERIFY(file.save(largeLibrary(0, 3)).ok());
-        for (const char* name : {"library.json.Ab12Cd", "library.json.zzzzzz", "library.json.bak",
-                                 "library.json.Ab12C", "library.json.Ab12Cd7", "other.json.Ab12Cd",
-                                 "library.json.Ab-2Cd", "library.json.Live99"})
+        const QStringList users{"library.json.backup", "library.json.Backup", "library.json.Ab12Cd",
+                                "library.json.zzzzzz", "library.json.bak", "other.json.Ab12Cd"};
+        for (const QString& name : users)
             writeBytes(dir.filePath(name), "{\"partial");
         QVERIFY(QDir(dir.path()).mkdir("library.json.Folder"));
-        QFile live(dir.filePath("library.json.Live99"));
-        QVERIFY(live.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(live.handle(), LOCK_EX | LOCK_NB), 0);
+        const QStringList before = temporaryCopies(dir.path());
 
+        // Each save starts by removing the stale copies: of the killed saves' copies the last
+        // one is left, beside the running save's.
+        StoppedSave::Held running(path);
+        QVERIFY(running.isHeld());
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QStringList made = temporaryCopies(dir.path());
+        for (const QString& name : before)
+            made.removeOne(name);
+        QCOMPARE(made.size(), 2);
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+
+        // The two killed saves' copies go; the running save's copy stays.
         QVERIFY(file.save(largeLibrary(1, 3)).ok());
-        QStringList left =
-            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.sort();
-        QCOMPARE(left, (QStringList{"library.json", "library.json.Ab-2Cd", "library.json.Ab12C",
-                                    "library.json.Ab12Cd7", "library.json.Folder",
-                                    "library.json.Live99", "library.json.bak", "other.json.Ab12Cd"}));
         QCOMPARE(file.load().value(), largeLibrary(1, 3));
-        // Once the live save is gone, its copy is stale too.
-        live.close();
+        const auto remaining = [&dir] {
+            QStringList names =
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            names.sort();
+            return names;
+        };
+        QStringList left = remaining();
+        const QStringList copiesLeft = [&] {
+            QStringList copies;
+            for (const QString& name : made) {
+                if (left.contains(name))
+                    copies.append(name);
+            }
+            return copies;
+        }();
+        QCOMPARE(copiesLeft.size(), 1);
+        for (const QString& name : users)
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QCOMPARE(readBytes(dir.filePath("library.json.backup")), QByteArray("{\"partial"));
+
+        // Once that save is gone, its copy is stale too, and the next start (or save) removes it.
+        running.end();
+        file.removeStaleTemporaries();
+        QStringList expected = users + QStringList{"library.json", "library.json.Folder"};
+        expected.sort();
+        QCOMPARE(remaining(), expected);
         QVERIFY(file.save(largeLibrary(0, 3)).ok());
-        QVERIFY(!QFileInfo::exists(dir.filePath("library.json.Live99")));
+        QCOMPARE(remaining(), expected);
+    }
+
+    // The record of the copies saves make is trusted only for names of copies beside the
+    // file, and a file of its name that is not such a record is left alone.
+    void onlyRecordedCopiesGo()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("data"));
+        const QString path = dir.filePath("data/library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QStringList others{dir.filePath("data/library.json.backup"),
+                                 dir.filePath("data/other.json.Ab12Cd"),
+                                 dir.filePath("data/library.json.Ab12Cd7"),
+                                 dir.filePath("library.json.Ab12Cd")};
+        for (const QString& other : others)
+            writeBytes(other, "mine");
+
+        // A running save's record, with lines added that name other files.
+        StoppedSave::Held running(path);
+        QVERIFY(running.isHeld());
+        QVERIFY(QFileInfo::exists(record));
+        {
+            QFile lines(record);
+            QVERIFY(lines.open(QIODevice::Append));
+            lines.write("other.json.Ab12Cd\n../library.json.Ab12Cd\n/library.json.Ab12Cd\n"
+                        "library.json.Ab12Cd7\n\n");
+        }
+        running.end();
+        QCOMPARE(temporaryCopies(dir.filePath("data")).size(), 2); // its copy and the backup
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QCOMPARE(temporaryCopies(dir.filePath("data")), QStringList{"library.json.backup"});
+        QVERIFY(!QFileInfo::exists(record));
+        for (const QString& other : others)
+            QCOMPARE(readBytes(other), QByteArray("mine"));
+
+        // A user's file that happens to have the record's name.
+        const QByteArray notARecord = "library.json.Ab12Cd\n";
+        writeBytes(record, notARecord);
+        writeBytes(dir.filePath("data/library.json.Ab12Cd"), "mine");
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        file.removeStaleTemporaries();
+        QCOMPARE(readBytes(record), notARecord);
+        QCOMPARE(readBytes(dir.filePath("data/library.json.Ab12Cd")), QByteArray("mine"));
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
     }
 };
 

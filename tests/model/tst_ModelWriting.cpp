@@ -3,6 +3,7 @@
 // it, a failed write taking the change back, undo staying one level), and nothing is lost at
 // quit.
 #include "ModelFixture.h"
+#include "StoppedSave.h"
 
 #include "UsageEvent.h"
 
@@ -282,23 +283,30 @@ void ModelWriting::aCapturedTabClosesOnlyOnceOnDisk()
 }
 
 // A save stopped before it replaced the file (the app killed, the machine off) leaves its
-// temporary copy beside the library; the next start removes it, and only it.
+// temporary copy beside the library; the next start removes it, and only it: the user's own
+// files stay, whatever their names.
 void ModelWriting::aStoppedSavesCopyGoesAtStart()
 {
     ModelFixture fixture;
     fixture.saveLibrary(Library());
     const QString folder = QFileInfo(fixture.libraryPath).absolutePath();
-    for (const QString& name : {QStringLiteral("library.json.Xy12Zw"), QStringLiteral("library.json.bak"),
-                                QStringLiteral("notes.txt")}) {
+    const QStringList users{"library.json.Xy12Zw", "library.json.backup", "library.json.bak",
+                            "notes.txt"};
+    for (const QString& name : users) {
         QFile file(QDir(folder).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"collections\"");
     }
+    QVERIFY(StoppedSave::leaveCopy(fixture.libraryPath));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), users.size() + 3);
     AppModel& model = fixture.start();
     QVERIFY(!model.loadFailed());
+    QVERIFY(model.library().links().isEmpty());
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    QCOMPARE(left, (QStringList{"library.json", "library.json.bak", "notes.txt"}));
+    QStringList expected = users + QStringList{"library.json"};
+    expected.sort();
+    QCOMPARE(left, expected);
 }
 
 // What the list views derive from the library follows each change where the links lie (links
