@@ -14,7 +14,10 @@
 #include "StoppedSave.h"
 #include "Unprivileged.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -853,6 +856,37 @@ private Q_SLOTS:
         QCOMPARE(remaining(), expected);
         QVERIFY(file.save(largeLibrary(0, 3)).ok());
         QCOMPARE(remaining(), expected);
+    }
+
+    // Saves of one file running side by side, each also clearing stale copies: every save
+    // gets through, the file ends as one of the libraries, and nothing is left beside it.
+    void savesSideBySide()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        constexpr int kThreads = 4;
+        constexpr int kSaves = 30;
+        std::atomic<int> failed = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const Library library = largeLibrary(t, 200);
+                for (int i = 0; i < kSaves; ++i) {
+                    if (!LibraryFile(path).save(library).ok())
+                        ++failed;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(failed.load(), 0);
+        const Library loaded = LibraryFile(path).load().value();
+        bool known = false;
+        for (int t = 0; t < kThreads; ++t)
+            known = known || loaded == largeLibrary(t, 200);
+        QVERIFY(known);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"library.json"});
     }
 
     // The record of the copies saves make is trusted only for names of copies beside the
