@@ -689,12 +689,26 @@ private Q_SLOTS:
                                      LibraryFile::encode(libraries[1]).value()};
         QVERIFY(bytes[0] != bytes[1]);
 
-        // How long one save takes here decides where the timed kills land.
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(file.save(libraries[1]).ok());
         QVERIFY(file.save(libraries[0]).ok());
-        const qint64 saveNanos = std::max<qint64>(timer.nsecsElapsed() / 2, 1000000);
+        // How long a save takes in the writer process decides where the timed kills land: a
+        // fresh process saves more slowly than this one, warmed up, does. The slowest of three
+        // saves, each of the library already on disk.
+        qint64 saveNanos = 1000000;
+        for (int run = 0; run < 3; ++run) {
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TUCKERY_WRITER_TARGET", path);
+            env.insert("TUCKERY_WRITER_VARIANT", "0");
+            writer.setProcessEnvironment(env);
+            writer.start(QCoreApplication::applicationFilePath(), {"-silent", "writerProcess"});
+            QVERIFY(writer.waitForFinished(30000));
+            const QByteArray output = writer.readAllStandardOutput();
+            const qsizetype at = output.indexOf("saved in ");
+            QVERIFY2(at >= 0, output.constData());
+            const qint64 nanos = output.mid(at + 9).split(' ').first().toLongLong();
+            QVERIFY(nanos > 0);
+            saveNanos = std::max(saveNanos, nanos);
+        }
 
         constexpr int byteKills = 200;
         constexpr int timedKills = 40;
@@ -794,7 +808,11 @@ private Q_SLOTS:
         }
         fputs("ready\n", stdout);
         fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(LibraryFile(target).save(library).ok());
+        printf("saved in %lld ns\n", static_cast<long long>(timer.nsecsElapsed()));
+        fflush(stdout);
     }
 
     // A save removes the temporary copies stopped saves of the same file left behind, and
