@@ -453,13 +453,13 @@ void ModelViews::viewsFollowAnAddressChangedInPlace()
         fresh.reset(library);
         QCOMPARE(views.domainOptions(), fresh.domainOptions());
         QCOMPARE(views.allTagSummaries(), fresh.allTagSummaries());
-        for (const QString& domain : {"design.example", "cafe.example", "moved.example"}) {
+        for (const QString domain : {"design.example", "cafe.example", "moved.example"}) {
             for (bool notesOnly : {false, true}) {
                 const LibraryListState state{QStringLiteral("All links"), QString(), true, std::nullopt, domain, notesOnly};
                 QCOMPARE(views.visiblePositions(state), fresh.visiblePositions(state));
             }
         }
-        for (const QString& tag : {"design", "moved"}) {
+        for (const QString tag : {"design", "moved"}) {
             const LibraryListState state{QStringLiteral("All links"), QString(), true, tag, std::nullopt, false};
             QCOMPARE(views.visiblePositions(state), fresh.visiblePositions(state));
         }
