@@ -464,7 +464,9 @@ std::vector<Index::Data::Prepared> Index::Data::prepare(const QList<SavedLink>& 
         return {};
     std::vector<Prepared> prepared(static_cast<size_t>(count));
     struct None {};
+    const bool turkic = LinkSearch::usesTurkicCaseRules();
     runInChunks<None>(count, kChunk, kParallelFrom, [&](None&, qsizetype first, qsizetype end) {
+        const LinkSearch::FixedCaseRules rules(turkic);
         for (qsizetype i = first; i < end; ++i) {
             if (kept[size_t(i)] < 0)
                 prepared[size_t(i)] = prepare(links[i]);

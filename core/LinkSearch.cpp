@@ -202,8 +202,25 @@ constexpr int kExtraPoints = 1;
 
 } // namespace
 
+namespace {
+// -1, or the rules a FixedCaseRules in force on this thread chose.
+thread_local int t_fixedTurkicRules = -1;
+} // namespace
+
+FixedCaseRules::FixedCaseRules(bool turkic) : m_previous(t_fixedTurkicRules)
+{
+    t_fixedTurkicRules = turkic ? 1 : 0;
+}
+
+FixedCaseRules::~FixedCaseRules()
+{
+    t_fixedTurkicRules = m_previous;
+}
+
 bool usesTurkicCaseRules()
 {
+    if (t_fixedTurkicRules >= 0)
+        return t_fixedTurkicRules == 1;
     const QLocale::Language language = QLocale().language();
     return language == QLocale::Turkish || language == QLocale::Azerbaijani;
 }

@@ -31,6 +31,22 @@ std::optional<int> score(const QString& query, const QString& title, const QStri
 // True when the current locale folds with the Turkic rules for the dotted and dotless i.
 bool usesTurkicCaseRules();
 
+// While one lives, folding on its thread follows the rules it was given rather than looking up
+// the current locale for every text (which costs more than folding a short text, and makes
+// threads that fold side by side contend for the locale's shared data). For work that folds
+// many texts on several threads: the rules are taken once, on the thread that hands out the
+// work, and fixed on each thread that does it.
+class FixedCaseRules {
+public:
+    explicit FixedCaseRules(bool turkic);
+    ~FixedCaseRules();
+    FixedCaseRules(const FixedCaseRules&) = delete;
+    FixedCaseRules& operator=(const FixedCaseRules&) = delete;
+
+private:
+    int m_previous;
+};
+
 // Appends the text, folded, in the compact form.
 void appendFolded(QByteArray& out, const QString& text, bool turkic);
 

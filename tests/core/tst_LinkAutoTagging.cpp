@@ -1,4 +1,6 @@
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "LinkAutoTagging.h"
@@ -405,13 +407,27 @@ private Q_SLOTS:
 
     // A library learnt at once (large enough for the work to be shared out among threads)
     // suggests exactly what the same library learnt a few links at a time suggests.
+    void aLargeLibraryLearntAtOnceSuggestsLikeOneLearntInSteps_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        // The dotted and dotless i fold apart: the threads fold as the locale does.
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+    }
+
     void aLargeLibraryLearntAtOnceSuggestsLikeOneLearntInSteps()
     {
+        QFETCH(QLocale, locale);
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
         QRandomGenerator random(11);
         const QStringList words{"garden", "gardening", "travel", "recipe", "python", "notes",
-                                "kitchen", "mountain", "hiking", "design", "bread", "river"};
+                                "kitchen", "mountain", "hiking", "design", "bread", "river",
+                                "Istanbul", "istanbul", "IZMIR"};
         const QStringList tagForms{"Garden", "garden", "Travel", "café", "Cafe", "Café",
-                                   "python", "design", "#hiking", "kitchen ideas", "Recipes"};
+                                   "python", "design", "#hiking", "kitchen ideas", "Recipes",
+                                   "Istanbul", "istanbul", "İstanbul", "Izmir trips"};
         QList<SavedLink> links;
         for (int i = 0; i < 6000; ++i) {
             const int site = random.bounded(40);
