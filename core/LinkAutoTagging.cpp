@@ -417,6 +417,8 @@ struct Index::Data {
         bool ready = false;    // the rest below is worked out
         QStringList tags;      // normalised
         QStringList keys;      // the folded form of each tag
+        int lowercaseTags = 0; // how many tags are written in each case style
+        int leadingUppercaseTags = 0;
         QString site;
         QStringList words;     // the learnable words of the title
     };
@@ -443,8 +445,14 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link)
     if (prepared.tags.isEmpty())
         return prepared;
     prepared.keys.reserve(prepared.tags.size());
-    for (const QString& tag : std::as_const(prepared.tags))
+    for (const QString& tag : std::as_const(prepared.tags)) {
         prepared.keys.append(LinkSearch::folded(tag));
+        switch (TagCaseStyle::matching(tag)) {
+        case TagCaseStyle::lowercase: ++prepared.lowercaseTags; break;
+        case TagCaseStyle::leadingUppercase: ++prepared.leadingUppercaseTags; break;
+        case TagCaseStyle::preserve: break;
+        }
+    }
     SavedLink titled;
     titled.url = link.url;
     titled.title = link.title;
@@ -568,18 +576,15 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
     Site& siteInfo = sites[example.site];
     ++siteInfo.examples;
 
+    example.keyOfTag.reserve(tags.size());
     for (qsizetype t = 0; t < tags.size(); ++t) {
-        const QString& tag = tags[t];
         const int key = keyIdOfFolded(prepared->keys[t]);
         ++keys[key].count;
         example.keyOfTag.append(key);
         ++siteInfo.keyCounts[key];
-        switch (TagCaseStyle::matching(tag)) {
-        case TagCaseStyle::lowercase: ++example.lowercaseTags; break;
-        case TagCaseStyle::leadingUppercase: ++example.leadingUppercaseTags; break;
-        case TagCaseStyle::preserve: break;
-        }
     }
+    example.lowercaseTags = prepared->lowercaseTags;
+    example.leadingUppercaseTags = prepared->leadingUppercaseTags;
     lowercaseTags += example.lowercaseTags;
     leadingUppercaseTags += example.leadingUppercaseTags;
     example.tagKeys = example.keyOfTag;
@@ -588,6 +593,7 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
     example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
                                example.distinctKeys.end());
 
+    example.learnedWords.reserve(prepared->words.size());
     for (const QString& word : std::as_const(prepared->words)) {
         const int id = learnedId(word);
         if (example.learnedWords.contains(id))
