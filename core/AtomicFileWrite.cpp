@@ -93,7 +93,8 @@ public:
     ~PendingRecord() { release(); }
 
     // Opens the record (making it when `create` is set) and waits for its lock. False when
-    // there is none, when it cannot be made, or when the name is taken by something else.
+    // there is none, when it cannot be made, when the name is taken by something else, or when
+    // the lock stays held for seconds (saves hold it for moments only).
     bool acquire(bool create)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -102,12 +103,10 @@ public:
                        O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
             if (fd < 0)
                 return false;
-            int locked;
-            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-            }
+            const bool locked = lock(fd);
             struct stat opened {};
             struct stat named {};
-            if (locked != 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+            if (!locked || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
                 || opened.st_uid != ::geteuid()) {
                 ::close(fd);
                 return false;
@@ -152,6 +151,19 @@ public:
 
 private:
     static QByteArray header() { return QByteArrayLiteral("Temporary copies of saves in progress\n"); }
+
+    static bool lock(int fd)
+    {
+        constexpr int kWaitMilliseconds = 2000;
+        for (int waited = 0; waited < kWaitMilliseconds; ++waited) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            ::usleep(1000);
+        }
+        return false;
+    }
 
     bool read(off_t size)
     {
@@ -279,6 +291,7 @@ bool AtomicFileWrite::open()
         ::flock(fd, LOCK_EX | LOCK_NB);
         m_fd = fd;
         m_copyName = QFile::decodeName(name);
+        m_recorded = recorded;
     }
     if (m_fd < 0) {
         fail(EEXIST);
@@ -327,7 +340,8 @@ bool AtomicFileWrite::commit()
     }
     ::close(m_fd);
     m_fd = -1;
-    dropEntry(m_target, QFile::encodeName(m_copyName));
+    if (m_recorded)
+        dropEntry(m_target, QFile::encodeName(m_copyName));
     m_copyName.clear();
     return true;
 }
@@ -343,7 +357,8 @@ void AtomicFileWrite::discardCopy()
     ::unlink((folderOf(m_target) + QFile::encodeName(m_copyName)).constData());
     ::close(m_fd);
     m_fd = -1;
-    dropEntry(m_target, QFile::encodeName(m_copyName));
+    if (m_recorded)
+        dropEntry(m_target, QFile::encodeName(m_copyName));
     m_copyName.clear();
 }
 

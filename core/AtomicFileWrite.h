@@ -47,6 +47,7 @@ private:
     QString m_path;
     QString m_target; // where the file is written: `m_path` with its symbolic links followed
     QString m_copyName;
+    bool m_recorded = false; // whether the record names the copy
     int m_fd = -1;
     QString m_error;
 };

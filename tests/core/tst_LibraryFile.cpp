@@ -952,6 +952,16 @@ private Q_SLOTS:
         QCOMPARE(readBytes(record), notARecord);
         QCOMPARE(readBytes(dir.filePath("data/library.json.Ab12Cd")), QByteArray("mine"));
         QCOMPARE(file.load().value(), largeLibrary(0, 3));
+
+        // Nor does a record that something else keeps locked stop a save for long.
+        QFile::remove(record);
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QFile locked(record);
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+        QCOMPARE(locked.size(), 0);
     }
 };
 
