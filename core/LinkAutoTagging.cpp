@@ -13,8 +13,11 @@
 #include "EarlierLinks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
 
 #include <unicode/uchar.h>
 
@@ -423,7 +426,10 @@ struct Index::Data {
         QStringList words;     // the learnable words of the title
     };
     static Prepared prepare(const SavedLink& link);
-    static std::vector<Prepared> prepare(const QList<SavedLink>& links, const std::vector<int>& kept);
+    // Adds the links of the list that `kept` has no entry for, in list order, at `orders`, and
+    // fills `entryAt`.
+    void addAll(const QList<SavedLink>& links, const std::vector<int>& kept,
+                const std::vector<qint64>& orders);
 
     int keyId(const QString& tag);
     int keyIdOfFolded(const QString& key);
@@ -461,27 +467,57 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link)
     return prepared;
 }
 
-std::vector<Index::Data::Prepared> Index::Data::prepare(const QList<SavedLink>& links,
-                                                        const std::vector<int>& kept)
+void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& kept,
+                         const std::vector<qint64>& orders)
 {
-    // Only for the links to be added, and only when there are enough of them to share out.
+    const qsizetype count = links.size();
+    const auto add = [&](qsizetype i, const Prepared* prepared) {
+        entryAt[size_t(i)] = kept[size_t(i)] >= 0 ? kept[size_t(i)]
+                                                  : addEntry(links[i], orders[size_t(i)], prepared);
+    };
     constexpr qsizetype kChunk = 512;
     constexpr qsizetype kParallelFrom = 8 * kChunk;
-    const qsizetype count = links.size();
-    if (std::count(kept.cbegin(), kept.cend(), -1) < kParallelFrom)
-        return {};
+    if (std::count(kept.cbegin(), kept.cend(), -1) < kParallelFrom) {
+        for (qsizetype i = 0; i < count; ++i)
+            add(i, nullptr);
+        return;
+    }
+    // Many new links: what each teaches is worked out in chunks on several threads, while one
+    // of them adds the chunks in list order as they become ready (working out chunks itself
+    // when the next one it needs is not ready yet).
     std::vector<Prepared> prepared(static_cast<size_t>(count));
-    struct None {};
+    const qsizetype chunks = (count + kChunk - 1) / kChunk;
+    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[size_t(chunks)]());
+    std::atomic<qsizetype> nextChunk = 0;
+    std::atomic<bool> adderChosen = false;
     const bool turkic = LinkSearch::usesTurkicCaseRules();
-    runInChunks<None>(count, kChunk, kParallelFrom, [&](None&, qsizetype first, qsizetype end) {
+    const auto prepareNextChunk = [&] {
+        const qsizetype chunk = nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= chunks)
+            return false;
         const LinkSearch::FixedCaseRules rules(turkic);
-        for (qsizetype i = first; i < end; ++i) {
+        for (qsizetype i = chunk * kChunk, end = std::min(count, i + kChunk); i < end; ++i) {
             if (kept[size_t(i)] < 0)
                 prepared[size_t(i)] = prepare(links[i]);
         }
+        ready[size_t(chunk)].store(true, std::memory_order_release);
         return true;
+    };
+    ParallelChunks::runOnThreads(ParallelChunks::helpersFor(count, kChunk, kParallelFrom), [&] {
+        if (adderChosen.exchange(true)) {
+            while (prepareNextChunk()) {
+            }
+            return;
+        }
+        for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+            while (!ready[size_t(chunk)].load(std::memory_order_acquire)) {
+                if (!prepareNextChunk())
+                    std::this_thread::yield();
+            }
+            for (qsizetype i = chunk * kChunk, end = std::min(count, i + kChunk); i < end; ++i)
+                add(i, &prepared[size_t(i)]);
+        }
     });
-    return prepared;
 }
 
 int Index::Data::keyId(const QString& tag)
@@ -814,13 +850,7 @@ void Index::Data::follow(const QList<SavedLink>& links)
         pageHead.reserve(count);
         exampleByIdentity.reserve(count);
     }
-    std::vector<Prepared> prepared = prepare(links, kept);
-    for (qsizetype i = 0; i < count; ++i) {
-        entryAt[size_t(i)] = kept[size_t(i)] >= 0
-                                 ? kept[size_t(i)]
-                                 : addEntry(links[i], orders[size_t(i)],
-                                            prepared.empty() ? nullptr : &prepared[size_t(i)]);
-    }
+    addAll(links, kept, orders);
     nameKeys();
 }
 
