@@ -290,6 +290,7 @@ bool AtomicFileWrite::open()
         }
         ::flock(fd, LOCK_EX | LOCK_NB);
         m_fd = fd;
+        m_written = 0;
         m_copyName = QFile::decodeName(name);
         m_recorded = recorded;
     }
@@ -306,17 +307,11 @@ bool AtomicFileWrite::write(const char* data, qsizetype size)
 {
     if (m_fd < 0)
         return false;
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-            return false;
-        }
-        data += written;
-        size -= written;
+    if (!writeAllAt(m_fd, QByteArrayView(data, size), m_written)) {
+        fail(errno);
+        return false;
     }
+    m_written += size;
     return true;
 }
 

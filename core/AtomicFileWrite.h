@@ -49,5 +49,6 @@ private:
     QString m_copyName;
     bool m_recorded = false; // whether the record names the copy
     int m_fd = -1;
+    qint64 m_written = 0;
     QString m_error;
 };
