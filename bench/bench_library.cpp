@@ -1,8 +1,8 @@
 // Speed of the library core on generated libraries of 1,000, 10,000 and 100,000 links.
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "LibraryGenerator.h"
-#include "LinkSearchIndex.h"
-#include "TagSummary.h"
+#include "search/LinkSearchIndex.h"
+#include "tags/TagSummary.h"
 
 #include <QDir>
 #include <QFile>

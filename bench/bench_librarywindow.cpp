@@ -17,7 +17,7 @@
 #include "icons/SiteIconLoader.h"
 
 #include "HotKeys.h"
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "Pasteboard.h"
 #include "UserDefaults.h"
 #include "WindowServer.h"

@@ -1,7 +1,7 @@
 // Tag suggestions on generated libraries: learning from a library once (the index kept per
 // library revision) and suggesting tags for one new link against it.
 #include "LibraryGenerator.h"
-#include "LinkAutoTagging.h"
+#include "tags/LinkAutoTagging.h"
 
 #include <benchmark/benchmark.h>
 

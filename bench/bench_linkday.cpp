@@ -1,7 +1,7 @@
 // Day grouping of a whole generated library, as the library list does every minute.
 #include "LibraryGenerator.h"
-#include "LinkDay.h"
-#include "ReferenceTime.h"
+#include "days/LinkDay.h"
+#include "days/ReferenceTime.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Loading the library file: LibraryFile::load beside simdjson parsing the same bytes into
 // strings, and the memory a loaded library holds. Built for AVX2 on x86-64 like the library
 // file scanner, so that the baseline is simdjson at its best.
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "LibraryGenerator.h"
 
 #include <QFile>

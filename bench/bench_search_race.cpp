@@ -4,7 +4,7 @@
 // address, title, tags and note. Both sides must find the same links; the ratio of their times
 // is printed ("x_sqlite": how many times faster the index is).
 #include "LibraryGenerator.h"
-#include "LinkSearchIndex.h"
+#include "search/LinkSearchIndex.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Reading the icons a page declares, on ordinary pages and on hostile ones full of "<link"
 // that never close, at several sizes: the time grows in proportion to the page.
-#include "SiteIcon.h"
+#include "browser/SiteIcon.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "model/AppModel.h"
 
 #include "HotKeys.h"
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "Pasteboard.h"
 #include "UserDefaults.h"
 #include "WindowServer.h"

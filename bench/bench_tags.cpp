@@ -1,8 +1,8 @@
 // Links with a great many tags, as a crafted backup may hold: normalising them, reading them
 // from a library document, summarising them, and starting the app model on such a library.
 // Every step must stay linear in the number of tags.
-#include "LibraryFile.h"
-#include "TagSummary.h"
+#include "library/LibraryFile.h"
+#include "tags/TagSummary.h"
 
 #include "model/AppEnvironment.h"
 #include "model/AppModel.h"

@@ -1,6 +1,6 @@
 #include "HotKeys.h"
 
-#include "CaptureShortcut.h"
+#include "capture/CaptureShortcut.h"
 #include "VirtualKeys.h"
 
 #include <QAbstractNativeEventFilter>

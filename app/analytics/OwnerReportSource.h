@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "UsageReport.h"
+#include "common/Result.h"
+#include "usage/UsageReport.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Browser.h"
+#include "browser/Browser.h"
 #include "BrowserScript.h"
-#include "BrowserTabs.h"
-#include "CaptureError.h"
+#include "browser/BrowserTabs.h"
+#include "capture/CaptureError.h"
 #include "CaptureFailure.h"
-#include "Result.h"
-#include "SavedLink.h"
+#include "common/Result.h"
+#include "library/SavedLink.h"
 #include "ScriptHost.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "BrowserPrograms.h"
 
-#include "JsonLiteral.h"
-#include "ServiceDomains.h"
+#include "browser/JsonLiteral.h"
+#include "capture/ServiceDomains.h"
 
 #include <QList>
 #include <QPair>

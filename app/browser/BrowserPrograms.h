@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Browser.h"
-#include "BrowserTabs.h"
+#include "browser/Browser.h"
+#include "browser/BrowserTabs.h"
 
 #include <QString>
 

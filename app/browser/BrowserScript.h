@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CaptureFailure.h"
-#include "Result.h"
+#include "common/Result.h"
 #include "ScriptHost.h"
 
 #include <QByteArray>

@@ -1,12 +1,12 @@
 #include "BrowserTabCleanupService.h"
 
-#include "Browser.h"
+#include "browser/Browser.h"
 #include "BrowserPrograms.h"
 #include "InTurn.h"
-#include "JsonLiteral.h"
+#include "browser/JsonLiteral.h"
 #include "RunningBrowsers.h"
 #include "ScriptProcess.h"
-#include "TextRules.h"
+#include "search/TextRules.h"
 #include "Workspace.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrowserScript.h"
-#include "BrowserTabs.h"
+#include "browser/BrowserTabs.h"
 #include "ScriptHost.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureError.h"
+#include "capture/CaptureError.h"
 
 #include <QString>
 #include <optional>

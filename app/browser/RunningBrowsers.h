@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Browser.h"
+#include "browser/Browser.h"
 
 #include <QList>
 

@@ -1,13 +1,13 @@
 #include "TabSearchModel.h"
 
-#include "Browser.h"
+#include "browser/Browser.h"
 #include "BrowserPrograms.h"
 #include "InTurn.h"
-#include "LinkSearch.h"
-#include "NameOrder.h"
+#include "search/LinkSearch.h"
+#include "search/NameOrder.h"
 #include "RunningBrowsers.h"
 #include "ScriptProcess.h"
-#include "TextRules.h"
+#include "search/TextRules.h"
 #include "Workspace.h"
 
 #include <QMetaObject>

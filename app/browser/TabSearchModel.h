@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BrowserScript.h"
-#include "BrowserTabs.h"
-#include "LinkSearch.h"
+#include "browser/BrowserTabs.h"
+#include "search/LinkSearch.h"
 #include "ScriptHost.h"
 
 #include <QList>

@@ -2,9 +2,9 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "PlainStyleButton.h"
-#include "RoundedField.h"
-#include "SheetErrorLine.h"
+#include "theme/PlainStyleButton.h"
+#include "theme/RoundedField.h"
+#include "theme/SheetErrorLine.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"
@@ -13,7 +13,7 @@
 #include "theme/TuckleButton.h"
 
 #include "Pasteboard.h"
-#include "TextRules.h"
+#include "search/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "EditorControls.h"
 
-#include "PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "theme/Decorative.h"
 #include "theme/Theme.h"
 

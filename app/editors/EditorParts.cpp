@@ -1,7 +1,7 @@
 #include "EditorParts.h"
 
 #include "EditorControls.h"
-#include "PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 
 #include "theme/SheetHeading.h"
 #include "theme/Theme.h"

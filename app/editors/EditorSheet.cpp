@@ -1,7 +1,7 @@
 #include "EditorSheet.h"
 
 #include "EditorParts.h"
-#include "SheetErrorLine.h"
+#include "theme/SheetErrorLine.h"
 
 #include "model/AppModel.h"
 #include "theme/Theme.h"

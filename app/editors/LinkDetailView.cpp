@@ -2,9 +2,9 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "PlainStyleButton.h"
-#include "RoundedField.h"
-#include "SheetErrorLine.h"
+#include "theme/PlainStyleButton.h"
+#include "theme/RoundedField.h"
+#include "theme/SheetErrorLine.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"
@@ -13,8 +13,8 @@
 #include "theme/ThemedLabel.h"
 #include "theme/TuckleButton.h"
 
-#include "LinkDay.h"
-#include "ReferenceTime.h"
+#include "days/LinkDay.h"
+#include "days/ReferenceTime.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "EditorSheet.h"
 
-#include "SavedLink.h"
+#include "library/SavedLink.h"
 
 #include <QMessageBox>
 #include <QPointer>

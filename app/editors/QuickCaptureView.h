@@ -2,7 +2,7 @@
 
 #include "model/CaptureDraft.h"
 
-#include "SavedLink.h"
+#include "library/SavedLink.h"
 
 #include <QWidget>
 

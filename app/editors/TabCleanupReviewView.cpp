@@ -2,8 +2,8 @@
 
 #include "EditorControls.h"
 #include "EditorParts.h"
-#include "NameOrder.h"
-#include "PlainStyleButton.h"
+#include "search/NameOrder.h"
+#include "theme/PlainStyleButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"

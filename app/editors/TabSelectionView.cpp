@@ -2,7 +2,7 @@
 
 #include "EditorControls.h"
 #include "EditorParts.h"
-#include "PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"

@@ -1,12 +1,12 @@
 #include "TagEditor.h"
 
-#include "PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "TagFlowLayout.h"
 
-#include "settings/SymbolTile.h"
+#include "theme/SymbolTile.h"
 
-#include "SavedLink.h"
-#include "TagCaseStyle.h"
+#include "library/SavedLink.h"
+#include "tags/TagCaseStyle.h"
 
 #include "theme/Palette.h"
 #include "theme/Shapes.h"

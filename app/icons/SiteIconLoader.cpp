@@ -2,8 +2,8 @@
 
 #include "BundleInfo.h"
 #include "IconThumbnail.h"
-#include "Library.h"
-#include "SiteIcon.h"
+#include "library/Library.h"
+#include "browser/SiteIcon.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebAddress.h"
+#include "capture/WebAddress.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -6,7 +6,7 @@
 
 #include "theme/Theme.h"
 
-#include "TextRules.h"
+#include "search/TextRules.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -4,9 +4,9 @@
 
 #include "model/AppModel.h"
 
-#include "LinkDay.h"
-#include "ReferenceTime.h"
-#include "TextRules.h"
+#include "days/LinkDay.h"
+#include "days/ReferenceTime.h"
+#include "search/TextRules.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SavedLink.h"
+#include "library/SavedLink.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

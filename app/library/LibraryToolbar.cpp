@@ -11,7 +11,7 @@
 #include "theme/TuckleMark.h"
 #include "theme/TuckleSurface.h"
 
-#include "TextRules.h"
+#include "search/TextRules.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TagSummary.h"
+#include "tags/TagSummary.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -11,7 +11,7 @@
 
 #include "model/AppModel.h"
 
-#include "TextRules.h"
+#include "search/TextRules.h"
 #include "Workspace.h"
 
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
 
-#include "TextRules.h"
+#include "search/TextRules.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

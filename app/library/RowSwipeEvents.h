@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowSwipe.h"
+#include "days/RowSwipe.h"
 
 #include <QObject>
 #include <QPointF>

@@ -6,7 +6,7 @@
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
 
-#include "RowSwipe.h"
+#include "days/RowSwipe.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SavedLink.h"
+#include "library/SavedLink.h"
 #include "theme/AppAppearance.h"
 #include "theme/Palette.h"
 

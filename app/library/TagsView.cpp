@@ -9,7 +9,7 @@
 #include "theme/ThemedLabel.h"
 #include "theme/TuckleSurface.h"
 
-#include "SavedLink.h"
+#include "library/SavedLink.h"
 #include "UserDefaults.h"
 
 #include <QHBoxLayout>

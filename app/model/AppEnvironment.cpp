@@ -1,6 +1,6 @@
 #include "AppEnvironment.h"
 
-#include "ReferenceTime.h"
+#include "days/ReferenceTime.h"
 #include "FileDialogs.h"
 #include "HotKeys.h"
 #include "MailComposer.h"

@@ -1,7 +1,7 @@
 // The model's state, its settings and its start-up.
 #include "AppModel.h"
 
-#include "ClipboardLink.h"
+#include "capture/ClipboardLink.h"
 #include "UserDefaults.h"
 
 #include "analytics/UsageService.h"

@@ -1,8 +1,8 @@
 // The capture actions: dispatch, the immediate save, the capture editor and the tab selection.
 #include "AppModel.h"
 
-#include "CaptureError.h"
-#include "LinkTitle.h"
+#include "capture/CaptureError.h"
+#include "capture/LinkTitle.h"
 
 #include <QPointer>
 

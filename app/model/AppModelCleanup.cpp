@@ -1,7 +1,7 @@
 // The two tab tools: closing duplicate and empty tabs, and the website cleanup with its review.
 #include "AppModel.h"
 
-#include "TabCleanupPlanner.h"
+#include "browser/TabCleanupPlanner.h"
 
 #include <QPointer>
 

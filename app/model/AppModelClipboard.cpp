@@ -1,8 +1,8 @@
 // Offers to save web links copied to the clipboard, and the "Save Copied Link" command.
 #include "AppModel.h"
 
-#include "ClipboardLink.h"
-#include "LinkTitle.h"
+#include "capture/ClipboardLink.h"
+#include "capture/LinkTitle.h"
 
 #include "Pasteboard.h"
 

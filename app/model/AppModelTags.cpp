@@ -1,7 +1,7 @@
 // Renaming a tag and removing it from every link.
 #include "AppModel.h"
 
-#include "LinkSearch.h"
+#include "search/LinkSearch.h"
 
 namespace {
 // "Tag updated on 1 link", "Tag removed from 12 links".

@@ -1,8 +1,8 @@
 // What the library list, its menus and the tag editors read from the model.
 #include "AppModel.h"
 
-#include "LinkSearch.h"
-#include "TextRules.h"
+#include "search/LinkSearch.h"
+#include "search/TextRules.h"
 
 namespace {
 constexpr int kTagSuggestionLimit = 8;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SavedLink.h"
-#include "BrowserTabs.h"
-#include "CaptureShortcut.h"
+#include "library/SavedLink.h"
+#include "browser/BrowserTabs.h"
+#include "capture/CaptureShortcut.h"
 
 #include <QList>
 #include <QSet>

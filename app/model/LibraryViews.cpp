@@ -2,11 +2,11 @@
 
 #include "WorkerDisposal.h"
 
-#include "EarlierLinks.h"
+#include "library/EarlierLinks.h"
 
-#include "LinkSearch.h"
-#include "NameOrder.h"
-#include "TextRules.h"
+#include "search/LinkSearch.h"
+#include "search/NameOrder.h"
+#include "search/TextRules.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

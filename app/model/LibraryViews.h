@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Library.h"
-#include "LibraryChange.h"
-#include "LinkAutoTagging.h"
-#include "LinkSearchIndex.h"
-#include "SavedLink.h"
-#include "TagSummary.h"
+#include "library/Library.h"
+#include "library/LibraryChange.h"
+#include "tags/LinkAutoTagging.h"
+#include "search/LinkSearchIndex.h"
+#include "library/SavedLink.h"
+#include "tags/TagSummary.h"
 
 #include <QFuture>
 #include <QHash>

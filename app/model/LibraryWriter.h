@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Library.h"
-#include "LibraryChange.h"
-#include "LibraryFile.h"
+#include "library/Library.h"
+#include "library/LibraryChange.h"
+#include "library/LibraryFile.h"
 
 #include <QMutex>
 #include <QObject>

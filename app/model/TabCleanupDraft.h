@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BrowserTabs.h"
+#include "browser/BrowserTabs.h"
 
 #include <QList>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SelectableTile.h"
+#include "theme/SelectableTile.h"
 
 #include "theme/AppAppearance.h"
 

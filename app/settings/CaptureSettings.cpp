@@ -1,6 +1,6 @@
 #include "CaptureSettings.h"
 
-#include "PlainButton.h"
+#include "theme/PlainButton.h"
 #include "SettingsCard.h"
 
 #include "model/AppModel.h"

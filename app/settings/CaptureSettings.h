@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureNotice.h"
+#include "capture/CaptureNotice.h"
 
 #include <QString>
 

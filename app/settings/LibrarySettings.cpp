@@ -1,6 +1,6 @@
 #include "LibrarySettings.h"
 
-#include "PlainButton.h"
+#include "theme/PlainButton.h"
 #include "SettingsCard.h"
 
 #include "model/AppModel.h"

@@ -1,6 +1,6 @@
 #include "OnboardingPreviewCards.h"
 
-#include "SymbolTile.h"
+#include "theme/SymbolTile.h"
 
 #include "icons/IconSet.h"
 #include "theme/Palette.h"

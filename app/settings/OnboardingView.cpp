@@ -1,9 +1,9 @@
 #include "OnboardingView.h"
 
 #include "OnboardingPreviewCards.h"
-#include "PlainButton.h"
+#include "theme/PlainButton.h"
 #include "SlidingPages.h"
-#include "SymbolTile.h"
+#include "theme/SymbolTile.h"
 
 #include "model/AppModel.h"
 #include "theme/Palette.h"

@@ -1,6 +1,6 @@
 #include "OwnerUsageView.h"
 
-#include "PlainButton.h"
+#include "theme/PlainButton.h"
 #include "SettingsCard.h"
 
 #include "analytics/OwnerReportSource.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsageReport.h"
+#include "usage/UsageReport.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SelectableTile.h"
+#include "theme/SelectableTile.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ShortcutSettings.h"
 
-#include "ErrorLine.h"
-#include "PlainButton.h"
+#include "theme/ErrorLine.h"
+#include "theme/PlainButton.h"
 #include "SettingsCard.h"
 
 #include "model/AppModel.h"

@@ -2,8 +2,8 @@
 
 #include "SettingsCard.h"
 
-#include "CaptureNotice.h"
-#include "CaptureShortcut.h"
+#include "capture/CaptureNotice.h"
+#include "capture/CaptureShortcut.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "WebsiteCleanupCard.h"
 
-#include "ErrorLine.h"
-#include "PlainButton.h"
+#include "theme/ErrorLine.h"
+#include "theme/PlainButton.h"
 #include "SettingsCard.h"
 
 #include "model/AppModel.h"
@@ -11,7 +11,7 @@
 #include "theme/TuckleButton.h"
 #include "theme/TuckleSurface.h"
 
-#include "TabCleanupPlanner.h"
+#include "browser/TabCleanupPlanner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

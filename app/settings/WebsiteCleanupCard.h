@@ -2,7 +2,7 @@
 
 #include "SettingsCard.h"
 
-#include "Result.h"
+#include "common/Result.h"
 
 #include <QStringList>
 #include <QWidget>

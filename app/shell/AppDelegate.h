@@ -5,7 +5,7 @@
 
 #include "model/AppEnvironment.h"
 
-#include "CaptureNotice.h"
+#include "capture/CaptureNotice.h"
 #include "Workspace.h"
 
 #include "model/CaptureDraft.h"

@@ -2,7 +2,7 @@
 
 #include "BundleInfo.h"
 #include "Launcher.h"
-#include "Result.h"
+#include "common/Result.h"
 
 #include <QString>
 #include <QStringList>

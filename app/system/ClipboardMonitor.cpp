@@ -1,6 +1,6 @@
 #include "ClipboardMonitor.h"
 
-#include "ClipboardLink.h"
+#include "capture/ClipboardLink.h"
 
 const QStringList& ClipboardMonitor::skippedTypes()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaptureShortcut.h"
+#include "capture/CaptureShortcut.h"
 
 #include <QPushButton>
 #include <QString>

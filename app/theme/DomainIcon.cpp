@@ -1,7 +1,7 @@
 #include "DomainIcon.h"
 
 #include "Decorative.h"
-#include "TextRules.h"
+#include "search/TextRules.h"
 #include "Palette.h"
 #include "Shapes.h"
 #include "icons/SiteIconLoader.h"

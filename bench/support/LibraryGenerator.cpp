@@ -1,6 +1,6 @@
 #include "LibraryGenerator.h"
 
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 
 #include <QUrl>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library.h"
+#include "library/Library.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "JsonLiteral.h"
+#include "browser/JsonLiteral.h"
 #include "TestDesktop.h"
 #include "UserDefaults.h"
 #include "WindowServer.h"

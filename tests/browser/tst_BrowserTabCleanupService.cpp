@@ -1,4 +1,4 @@
-#include "TabCleanupPlanner.h"
+#include "browser/TabCleanupPlanner.h"
 #include "TestDesktop.h"
 #include "Workspace.h"
 #include "browser/BrowserTabCleanupService.h"

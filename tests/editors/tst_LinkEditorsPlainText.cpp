@@ -4,9 +4,9 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "editors/PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "editors/QuickCaptureView.h"
-#include "editors/SheetErrorLine.h"
+#include "theme/SheetErrorLine.h"
 #include "editors/TagEditor.h"
 
 #include "theme/Theme.h"

@@ -3,8 +3,8 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "editors/PlainStyleButton.h"
-#include "editors/SheetErrorLine.h"
+#include "theme/PlainStyleButton.h"
+#include "theme/SheetErrorLine.h"
 #include "editors/TagEditor.h"
 
 #include "theme/Theme.h"
@@ -13,8 +13,8 @@
 
 #include "ModelFixture.h"
 
-#include "LinkDay.h"
-#include "ReferenceTime.h"
+#include "days/LinkDay.h"
+#include "days/ReferenceTime.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The capture editor's content on a real model: focus, keys, what it saves, Cancel, and the
 // editor staying as typed when the save fails.
-#include "editors/PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "editors/QuickCaptureView.h"
 #include "editors/TagEditor.h"
 

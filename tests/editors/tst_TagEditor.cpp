@@ -1,7 +1,7 @@
 // The tag editor (chips, typed tags, completions, Tab), the flow layout it places its chips
 // with, and the note field.
 #include "editors/NoteEditor.h"
-#include "editors/PlainStyleButton.h"
+#include "theme/PlainStyleButton.h"
 #include "editors/TagEditor.h"
 #include "editors/TagFlowLayout.h"
 

@@ -11,7 +11,7 @@
 #include "library/LibraryToolbar.h"
 #include "library/LibraryView.h"
 
-#include "ReferenceTime.h"
+#include "days/ReferenceTime.h"
 
 #include <QApplication>
 #include <QLabel>

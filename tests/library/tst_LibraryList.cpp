@@ -3,7 +3,7 @@
 // keyboard use, keeping its place, and drawing only what is on screen.
 #include "LibraryTestSupport.h"
 
-#include "LinkDay.h"
+#include "days/LinkDay.h"
 
 #include "icons/SiteIconLoader.h"
 #include "library/LinkRow.h"

@@ -2,7 +2,7 @@
 // program against a simulated desktop, the library file, undo, usage counts and the notice.
 #include "ModelFixture.h"
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Library changes through the model: commit and undo, link edits, archive, tags and backups.
 #include "ModelFixture.h"
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 namespace {
 int counted(AppModel& model, UsageEvent event)

@@ -1,7 +1,7 @@
 // Start-up of the app model: settings, shortcuts, the library file and the read-only state.
 #include "ModelFixture.h"
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 class ModelStartup : public QObject {
     Q_OBJECT

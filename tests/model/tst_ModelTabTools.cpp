@@ -2,7 +2,7 @@
 // closing duplicate and empty tabs, and the website cleanup at once or after a review.
 #include "ModelFixture.h"
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The library list views of the model: scope, refinements, query, tag and website menus.
 #include "ModelFixture.h"
 
-#include "LinkSearch.h"
-#include "NameOrder.h"
-#include "TextRules.h"
+#include "search/LinkSearch.h"
+#include "search/NameOrder.h"
+#include "search/TextRules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ModelFixture.h"
 #include "StoppedSave.h"
 
-#include "UsageEvent.h"
+#include "usage/UsageEvent.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "SettingsTesting.h"
 
 #include "settings/CaptureSettings.h"
-#include "settings/ErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "settings/WebsiteCleanupCard.h"
 
 #include <QCheckBox>

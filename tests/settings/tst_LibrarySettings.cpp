@@ -2,7 +2,7 @@
 // imported again through the file-dialog stand-in, and showing the library file.
 #include "SettingsTesting.h"
 
-#include "settings/ErrorLine.h"
+#include "theme/ErrorLine.h"
 
 #include "FileDialogs.h"
 

@@ -3,7 +3,7 @@
 #include "SettingsTesting.h"
 
 #include "settings/AppearancePicker.h"
-#include "settings/ErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "settings/SettingsTabBar.h"
 #include "theme/Theme.h"
 

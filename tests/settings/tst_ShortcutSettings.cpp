@@ -2,7 +2,7 @@
 // where "another application" holds a combination by registering it under its own signature.
 #include "SettingsTesting.h"
 
-#include "settings/ErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "settings/ShortcutSettings.h"
 #include "system/ShortcutRecorder.h"
 

@@ -11,7 +11,7 @@
 #include "theme/Palette.h"
 #include "theme/Theme.h"
 
-#include "CaptureShortcut.h"
+#include "capture/CaptureShortcut.h"
 #include "NotificationCenter.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "model/AppModel.h"
 
 #include "HotKeys.h"
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "Pasteboard.h"
 #include "UserDefaults.h"
 #include "Workspace.h"

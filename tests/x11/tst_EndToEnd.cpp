@@ -5,7 +5,7 @@
 // that writes them down.
 #include "PrivateXServer.h"
 
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 #include "UserDefaults.h"
 
 #include <QApplication>

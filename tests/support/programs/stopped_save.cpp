@@ -3,7 +3,7 @@
 // as a killed save ends; with "hold" the process stays inside the save, its copy locked, says
 // "held" on its standard output and waits to be killed.
 
-#include "LibraryFile.h"
+#include "library/LibraryFile.h"
 
 #include <QList>
 #include <QString>

@@ -1,0 +1,351 @@
+#include "library/LibraryDocumentScanner.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace LibraryDocumentScanner {
+
+static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+namespace od = simdjson::ondemand;
+constexpr auto kOk = simdjson::SUCCESS;
+
+// Reads every part of a value whose content does not matter, so that a text a reader of the
+// standard would not take as JSON is never taken here either. False on any error.
+bool skip(od::value& value)
+{
+    od::json_type type;
+    if (value.type().get(type) != kOk)
+        return false;
+    switch (type) {
+    case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object) != kOk)
+            return false;
+        for (auto member : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(member).get(field) != kOk || field.unescaped_key().get(key) != kOk
+                || !skip(field.value()))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array) != kOk)
+            return false;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item) != kOk || !skip(item))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view string;
+        return value.get_string().get(string) == kOk;
+    }
+    case od::json_type::number: {
+        double number;
+        return value.get_double().get(number) == kOk;
+    }
+    case od::json_type::boolean: {
+        bool boolean;
+        return value.get_bool().get(boolean) == kOk;
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        return value.is_null().get(isNull) == kOk && isNull;
+    }
+    }
+    return false;
+}
+
+bool isNull(od::value& value)
+{
+    od::json_type type;
+    bool null = false;
+    return value.type().get(type) == kOk && type == od::json_type::null
+           && value.is_null().get(null) == kOk && null;
+}
+
+// True when an escape in the text stood for half of a surrogate pair on its own: simdjson
+// writes the bytes of that surrogate, where a reader of the standard keeps the unit itself.
+bool holdsSurrogate(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, 0xED, std::size_t(end - p)))) != nullptr) {
+        if (++p < end && static_cast<unsigned char>(*p) >= 0xA0)
+            return true;
+    }
+    return false;
+}
+
+// Reads texts without copying them where it can: a text without a backslash is handed over as
+// it stands in the document (stage 1 has already checked the whole document for valid UTF-8
+// and for control characters inside strings); only a text with an escape is decoded, into a
+// buffer of its own that is reused from text to text, rather than the parser's buffer for
+// every string of the document.
+class Texts {
+public:
+    explicit Texts(od::parser& parser) : m_parser(parser) {}
+
+    // The text of a string value; false for any other value or a text that cannot be read.
+    bool value(od::value& value, std::string_view* out)
+    {
+        // The token runs from the opening quote up to the next token: the closing quote and
+        // the blanks after it.
+        const std::string_view token = value.raw_json_token();
+        od::raw_json_string raw;
+        if (value.get_raw_json_string().get(raw) != kOk)
+            return false;
+        std::size_t end = token.size();
+        while (end > 0 && isBlank(token[end - 1]))
+            --end;
+        if (end < 2 || token[0] != '"' || token[end - 1] != '"')
+            return false;
+        const std::string_view text = token.substr(1, end - 2);
+        if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
+            *out = text;
+            return true;
+        }
+        return unescape(raw, text.size(), out);
+    }
+
+    // The name of a member.
+    bool key(od::field& field, std::string_view* out)
+    {
+        // The document holds the key's closing quote (stage 1 found every string closed).
+        const char* const begin = field.key().raw();
+        const char* p = begin;
+        while (*p != '"' && *p != '\\')
+            ++p;
+        if (*p == '"') {
+            *out = std::string_view(begin, std::size_t(p - begin));
+            return true;
+        }
+        return field.unescaped_key().get(*out) == kOk;
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    // Decodes the escapes of a text of `length` bytes as written.
+    bool unescape(od::raw_json_string raw, std::size_t length, std::string_view* out)
+    {
+        // The decoded text is never longer than the written one; the decoder writes whole
+        // blocks past its end.
+        const std::size_t needed = length + simdjson::SIMDJSON_PADDING;
+        if (needed > m_size) {
+            m_size = std::max(needed, m_size * 2);
+            m_buffer = std::make_unique<uint8_t[]>(m_size);
+        }
+        uint8_t* destination = m_buffer.get();
+        return m_parser.unescape(raw, destination).get(*out) == kOk && !holdsSurrogate(*out);
+    }
+
+    od::parser& m_parser;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    std::size_t m_size = 0;
+};
+
+Member memberNamed(std::string_view key)
+{
+    static const std::string_view names[int(Member::count)] = {
+        "browser", "collection", "createdAt", "iconURL", "id",    "importance",
+        "isArchived", "isFavorite", "note", "tags", "title", "url"};
+    for (int i = 0; i < int(Member::count); ++i) {
+        if (names[i] == key)
+            return Member(i);
+    }
+    return Member::count;
+}
+
+bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
+{
+    std::string_view string;
+    switch (member) {
+    case Member::createdAt: {
+        double seconds = 0;
+        if (value.get_double().get(seconds) != kOk)
+            return false;
+        sink.createdAt(seconds);
+        return true;
+    }
+    case Member::isArchived:
+    case Member::isFavorite: {
+        bool flag = false;
+        if (value.get_bool().get(flag) != kOk)
+            return false;
+        sink.flag(member, flag);
+        return true;
+    }
+    case Member::tags: {
+        if (isNull(value))
+            return true;
+        od::array array;
+        if (value.get_array().get(array) != kOk)
+            return false;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item) != kOk || !texts.value(item, &string))
+                return false;
+            sink.tag(string);
+        }
+        return true;
+    }
+    case Member::iconURL:
+    case Member::importance:
+        if (isNull(value))
+            return true;
+        [[fallthrough]];
+    default:
+        if (!texts.value(value, &string))
+            return false;
+        sink.text(member, string);
+        return true;
+    }
+}
+
+bool readLink(od::object& object, Texts& texts, Sink& sink)
+{
+    sink.beginLink();
+    unsigned seen = 0;
+    for (auto entry : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
+            return false;
+        od::value& value = field.value();
+        const Member member = memberNamed(key);
+        if (member == Member::count) {
+            if (!skip(value))
+                return false;
+            continue;
+        }
+        // A member given twice: a reader of the standard keeps the last one; leave it to one.
+        const unsigned bit = 1u << int(member);
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        if (!readMember(member, value, texts, sink))
+            return false;
+    }
+    // Every member but the three optional ones is required.
+    constexpr unsigned optional = (1u << int(Member::iconURL)) | (1u << int(Member::importance))
+                                  | (1u << int(Member::tags));
+    constexpr unsigned all = (1u << int(Member::count)) - 1;
+    return (seen | optional) == all && sink.endLink();
+}
+
+bool readDocument(od::document& document, Texts& texts, Sink& sink,
+                  std::vector<std::string_view>& links)
+{
+    od::object root;
+    if (document.get_object().get(root) != kOk)
+        return false;
+    bool hasCollections = false;
+    bool hasLinks = false;
+    bool hasVersion = false;
+    for (auto entry : root) {
+        od::field field;
+        std::string_view key;
+        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
+            return false;
+        od::value& value = field.value();
+        if (key == "collections") {
+            od::array array;
+            if (hasCollections || value.get_array().get(array) != kOk)
+                return false;
+            hasCollections = true;
+            for (auto element : array) {
+                od::value item;
+                std::string_view name;
+                if (element.get(item) != kOk || !texts.value(item, &name))
+                    return false;
+                sink.collection(name);
+            }
+        } else if (key == "links") {
+            od::array array;
+            if (hasLinks || value.get_array().get(array) != kOk)
+                return false;
+            hasLinks = true;
+            // Each link is only passed over here (its brackets matched) and read in full by a
+            // LinkScanner, as a document of its own.
+            for (auto element : array) {
+                od::value item;
+                od::object object;
+                std::string_view text;
+                if (element.get(item) != kOk || item.get_object().get(object) != kOk
+                    || object.raw_json().get(text) != kOk)
+                    return false;
+                links.push_back(text);
+            }
+        } else if (key == "version") {
+            double version = 0;
+            if (hasVersion || value.get_double().get(version) != kOk || version != 1)
+                return false;
+            hasVersion = true;
+        } else if (!skip(value)) {
+            return false;
+        }
+    }
+    // Nothing may follow the document's object.
+    const char* rest = nullptr;
+    return hasCollections && hasLinks && hasVersion
+           && document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+} // namespace
+
+bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
+                 std::vector<std::string_view>& links)
+{
+    if (capacity < size + kPadding)
+        return false;
+    od::parser parser;
+    od::document document;
+    Texts texts(parser);
+    return parser.iterate(data, size, capacity).get(document) == kOk
+           && readDocument(document, texts, sink, links);
+}
+
+struct LinkScanner::State {
+    od::parser parser;
+    Texts texts{parser};
+};
+
+LinkScanner::LinkScanner() : m_state(std::make_unique<State>()) {}
+
+LinkScanner::~LinkScanner() = default;
+
+bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
+{
+    if (capacity < text.size() + kPadding)
+        return false;
+    od::parser& parser = m_state->parser;
+    // Room for this link and the next ones, grown by doubling rather than link by link.
+    if (parser.capacity() < text.size()
+        && parser.allocate(std::max({text.size(), parser.capacity() * 2, std::size_t(16384)}))
+               != kOk)
+        return false;
+    od::document document;
+    od::object object;
+    if (parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_object().get(object) != kOk || !readLink(object, m_state->texts, sink))
+        return false;
+    // Nothing may follow the link's object.
+    const char* rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+} // namespace LibraryDocumentScanner

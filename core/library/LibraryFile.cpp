@@ -1,0 +1,749 @@
+#include "library/LibraryFile.h"
+
+#include "library/AtomicFileWrite.h"
+#include "library/LibraryFileReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QCborArray>
+#include <QCborMap>
+#include <QJsonObject>
+
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// What a message names: the file when its name is known, else the library.
+QString subject(const QString& fileName)
+{
+    return fileName.isEmpty() ? QStringLiteral("The library")
+                              : QStringLiteral("The file “%1”").arg(fileName);
+}
+
+LibraryFileError corrupt(const QString& fileName, const QString& detail)
+{
+    return {LibraryFileError::Kind::corrupt,
+            QStringLiteral("%1 couldn’t be read because it isn’t in the correct format (%2).")
+                .arg(subject(fileName), detail)};
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+// Appends to a byte buffer through a raw pointer; every write first makes room for its
+// worst case, so the hot loops check no capacity per byte.
+// With a sink, the buffer is handed to the sink whenever it fills, so a document of any size
+// is written through one small buffer.
+class Writer {
+public:
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+
+    explicit Writer(qsizetype capacity, Sink sink = {}) : m_sink(std::move(sink))
+    {
+        m_out.resize(std::max<qsizetype>(capacity, 256));
+    }
+
+    // Without a sink: everything written.
+    QByteArray take()
+    {
+        m_out.truncate(m_used);
+        return std::move(m_out);
+    }
+
+    // With a sink: hands over the rest; false when the sink refused any part.
+    bool finish()
+    {
+        flush();
+        return !m_sinkFailed;
+    }
+
+    void indent(int level)
+    {
+        char* p = room(level * 2);
+        std::memset(p, ' ', size_t(level) * 2);
+        m_used += level * 2;
+    }
+
+    template <std::size_t N>
+    void key(int level, const char (&name)[N])
+    {
+        indent(level);
+        constexpr qsizetype length = N - 1;
+        char* p = room(length + 5);
+        *p++ = '"';
+        std::memcpy(p, name, length);
+        p += length;
+        std::memcpy(p, "\" : ", 4);
+        m_used += length + 5;
+    }
+
+    // A JSON string with the standard escapes, "/" and U+FEFF escaped as well; other characters
+    // as UTF-8.
+    void string(const QString& text)
+    {
+        const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype size = text.size();
+        // At most 6 bytes per UTF-16 unit (an escaped control character), plus the quotes.
+        char* const begin = room(size * 6 + 2);
+        char* p = begin;
+        *p++ = '"';
+        static const char hex[] = "0123456789abcdef";
+        qsizetype i = 0;
+        while (i < size) {
+#ifdef __SSE2__
+            // Eight units at a time while they are plain ASCII that needs no escape.
+            while (i + 8 <= size) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+                const __m128i nonAscii = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+                const __m128i control = _mm_cmplt_epi16(units, _mm_set1_epi16(0x20));
+                const __m128i special = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                 _mm_cmpeq_epi16(units, _mm_set1_epi16('\\'))),
+                    _mm_cmpeq_epi16(units, _mm_set1_epi16('/')));
+                const __m128i bad = _mm_or_si128(
+                    _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi16(nonAscii, _mm_setzero_si128()),
+                                               _mm_set1_epi16(-1)),
+                                 control),
+                    special);
+                if (_mm_movemask_epi8(bad) != 0)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+                p += 8;
+                i += 8;
+            }
+#endif
+            // One unit at a time through a block that needs escapes or encoding.
+            const qsizetype blockEnd = std::min<qsizetype>(size, i + 8);
+            while (i < blockEnd) {
+                char32_t c = data[i++];
+                if (c < 0x80) {
+                    if (c >= 0x20 && c != '"' && c != '\\' && c != '/') {
+                        *p++ = char(c);
+                        continue;
+                    }
+                    *p++ = '\\';
+                    switch (c) {
+                    case '"': *p++ = '"'; break;
+                    case '\\': *p++ = '\\'; break;
+                    case '/': *p++ = '/'; break;
+                    case '\b': *p++ = 'b'; break;
+                    case '\f': *p++ = 'f'; break;
+                    case '\n': *p++ = 'n'; break;
+                    case '\r': *p++ = 'r'; break;
+                    case '\t': *p++ = 't'; break;
+                    default:
+                        *p++ = 'u';
+                        *p++ = '0';
+                        *p++ = '0';
+                        *p++ = hex[c >> 4];
+                        *p++ = hex[c & 0xF];
+                    }
+                    continue;
+                }
+                if (c == 0xFEFF) {
+                    // A reader may take this character for a byte-order mark and drop it.
+                    std::memcpy(p, "\\ufeff", 6);
+                    p += 6;
+                    continue;
+                }
+                if (QChar::isHighSurrogate(c) && i < size && QChar::isLowSurrogate(data[i])) {
+                    c = QChar::surrogateToUcs4(char16_t(c), data[i++]);
+                } else if (QChar::isSurrogate(c)) {
+                    c = 0xFFFD; // an unpaired surrogate cannot be written as UTF-8
+                }
+                if (c < 0x800) {
+                    *p++ = char(0xC0 | (c >> 6));
+                    *p++ = char(0x80 | (c & 0x3F));
+                } else if (c < 0x10000) {
+                    *p++ = char(0xE0 | (c >> 12));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *p++ = char(0x80 | (c & 0x3F));
+                } else {
+                    *p++ = char(0xF0 | (c >> 18));
+                    *p++ = char(0x80 | ((c >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                    *p++ = char(0x80 | (c & 0x3F));
+                }
+            }
+        }
+        *p++ = '"';
+        m_used += p - begin;
+    }
+
+    // The 36-character form with upper-case digits, in quotes.
+    void uuid(const QUuid& id)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        const QByteArray bytes = id.toRfc4122();
+        char* p = room(38);
+        *p++ = '"';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *p++ = '-';
+            *p++ = hex[uchar(bytes[i]) >> 4];
+            *p++ = hex[uchar(bytes[i]) & 0xF];
+        }
+        *p++ = '"';
+        m_used += 38;
+    }
+
+    // The shortest text that reads back to the same double.
+    void number(double value)
+    {
+        char* p = room(32);
+        const auto result = std::to_chars(p, p + 32, value);
+        m_used += result.ptr - p;
+    }
+
+    void integer(int value)
+    {
+        char* p = room(16);
+        m_used += std::to_chars(p, p + 16, value).ptr - p;
+    }
+
+    void boolean(bool value)
+    {
+        if (value)
+            raw("true");
+        else
+            raw("false");
+    }
+
+    template <std::size_t N>
+    void raw(const char (&text)[N])
+    {
+        std::memcpy(room(qsizetype(N - 1)), text, N - 1);
+        m_used += qsizetype(N - 1);
+    }
+
+    void raw(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+
+    void stringArray(const QStringList& items, int level)
+    {
+        if (items.isEmpty()) {
+            raw("[]");
+            return;
+        }
+        raw("[\n");
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            indent(level + 1);
+            string(items[i]);
+            if (i + 1 < items.size())
+                raw(",\n");
+            else
+                raw("\n");
+        }
+        indent(level);
+        raw(']');
+    }
+
+private:
+    // A pointer to at least `bytes` writable bytes at the end of what is written.
+    char* room(qsizetype bytes)
+    {
+        if (m_used + bytes > m_out.size()) {
+            if (m_sink)
+                flush();
+            if (m_used + bytes > m_out.size())
+                m_out.resize(std::max(m_out.size() * 2, m_used + bytes));
+        }
+        return m_out.data() + m_used;
+    }
+
+    void flush()
+    {
+        if (m_used > 0 && !m_sinkFailed)
+            m_sinkFailed = !m_sink(m_out.constData(), m_used);
+        m_used = 0;
+    }
+
+    QByteArray m_out;
+    qsizetype m_used = 0;
+    Sink m_sink;
+    bool m_sinkFailed = false;
+};
+
+void writeLink(Writer& w, const SavedLink& link)
+{
+    constexpr int level = 2;
+    w.indent(level);
+    w.raw("{\n");
+    w.key(level + 1, "browser");
+    w.string(link.browser);
+    w.raw(",\n");
+    w.key(level + 1, "collection");
+    w.string(link.collection);
+    w.raw(",\n");
+    w.key(level + 1, "createdAt");
+    w.number(link.createdAt);
+    w.raw(",\n");
+    if (link.iconURL) {
+        w.key(level + 1, "iconURL");
+        w.string(*link.iconURL);
+        w.raw(",\n");
+    }
+    w.key(level + 1, "id");
+    w.uuid(link.id);
+    w.raw(",\n");
+    if (link.importance) {
+        w.key(level + 1, "importance");
+        w.string(link.importance->rawValue());
+        w.raw(",\n");
+    }
+    w.key(level + 1, "isArchived");
+    w.boolean(link.isArchived);
+    w.raw(",\n");
+    w.key(level + 1, "isFavorite");
+    w.boolean(link.isFavorite);
+    w.raw(",\n");
+    w.key(level + 1, "note");
+    w.string(link.note);
+    w.raw(",\n");
+    w.key(level + 1, "tags");
+    w.stringArray(link.tags, level + 1);
+    w.raw(",\n");
+    w.key(level + 1, "title");
+    w.string(link.title);
+    w.raw(",\n");
+    w.key(level + 1, "url");
+    w.string(link.url);
+    w.raw('\n');
+    w.indent(level);
+    w.raw('}');
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+//
+// A document is read by LibraryFileReader (simdjson) when it is a valid library. Any other is
+// parsed by QJsonDocument, which says what is wrong with it, and read through QCborMap /
+// QCborArray views of the same data (QCborMap::fromJsonObject shares it).
+
+// Reads the members of link objects; on failure `problem` says what was wrong.
+class LinkReader {
+public:
+    QString problem;
+
+    bool read(const QCborMap& object, SavedLink* link)
+    {
+        m_object = &object;
+        return internedString(QLatin1StringView("browser"), &link->browser, &m_lastBrowser)
+               && internedString(QLatin1StringView("collection"), &link->collection,
+                                 &m_lastCollection)
+               && number(QLatin1StringView("createdAt"), &link->createdAt)
+               && optionalString(QLatin1StringView("iconURL"), &link->iconURL)
+               && id(&link->id) && importance(&link->importance)
+               && boolean(QLatin1StringView("isArchived"), &link->isArchived)
+               && boolean(QLatin1StringView("isFavorite"), &link->isFavorite)
+               && string(QLatin1StringView("note"), &link->note) && tags(&link->tags)
+               && string(QLatin1StringView("title"), &link->title)
+               && string(QLatin1StringView("url"), &link->url);
+    }
+
+private:
+    // The member's value without copying it; nothing when the member is absent.
+    std::optional<QCborValueConstRef> member(QLatin1StringView key) const
+    {
+        const QCborMap::ConstIterator it = m_object->constFind(key);
+        if (it == m_object->constEnd())
+            return std::nullopt;
+        return it.value();
+    }
+
+    static bool isString(const std::optional<QCborValueConstRef>& value)
+    {
+        return value && value->isString();
+    }
+
+    static bool isAbsentOrNull(const std::optional<QCborValueConstRef>& value)
+    {
+        return !value || value->isNull() || value->isUndefined();
+    }
+
+    bool string(QLatin1StringView key, QString* out)
+    {
+        const auto value = member(key);
+        if (!isString(value))
+            return fail(key, "must be a string");
+        *out = value->toString();
+        return true;
+    }
+
+    // Browser and collection names repeat from link to link: share the text of the last one.
+    bool internedString(QLatin1StringView key, QString* out, std::pair<QCborValue, QString>* last)
+    {
+        const auto value = member(key);
+        if (!isString(value))
+            return fail(key, "must be a string");
+        const QCborValue concrete = *value;
+        if (concrete != last->first) {
+            last->first = concrete;
+            last->second = concrete.toString();
+        }
+        *out = last->second;
+        return true;
+    }
+
+    bool optionalString(QLatin1StringView key, std::optional<QString>* out)
+    {
+        const auto value = member(key);
+        if (isAbsentOrNull(value))
+            return true;
+        if (!value->isString())
+            return fail(key, "must be a string");
+        *out = value->toString();
+        return true;
+    }
+
+    bool boolean(QLatin1StringView key, bool* out)
+    {
+        const auto value = member(key);
+        if (!value || !value->isBool())
+            return fail(key, "must be true or false");
+        *out = value->type() == QCborValue::True;
+        return true;
+    }
+
+    bool number(QLatin1StringView key, double* out)
+    {
+        const auto value = member(key);
+        if (value && value->isInteger())
+            *out = double(value->toInteger());
+        else if (value && value->isDouble())
+            *out = value->toDouble();
+        else
+            return fail(key, "must be a number");
+        return true;
+    }
+
+    bool id(QUuid* out)
+    {
+        QString text;
+        if (!string(QLatin1StringView("id"), &text))
+            return false;
+        const std::optional<QUuid> uuid = LibraryFileReader::parseUuid(text);
+        if (!uuid)
+            return fail(QLatin1StringView("id"), "must be a UUID");
+        *out = *uuid;
+        return true;
+    }
+
+    bool importance(std::optional<LinkImportance>* out)
+    {
+        std::optional<QString> raw;
+        if (!optionalString(QLatin1StringView("importance"), &raw))
+            return false;
+        if (!raw)
+            return true;
+        *out = LinkImportance::fromRawValue(*raw);
+        if (!*out)
+            return fail(QLatin1StringView("importance"), "must be “important” or “notNeeded”");
+        return true;
+    }
+
+    bool tags(QStringList* out)
+    {
+        const auto value = member(QLatin1StringView("tags"));
+        if (isAbsentOrNull(value))
+            return true;
+        if (!value->isArray())
+            return fail(QLatin1StringView("tags"), "must be a list of strings");
+        const QCborArray array = value->toArray();
+        if (array.isEmpty())
+            return true;
+        QStringList tags;
+        tags.reserve(array.size());
+        for (const QCborValue& tag : array) {
+            if (!tag.isString())
+                return fail(QLatin1StringView("tags"), "must be a list of strings");
+            tags.append(tag.toString());
+        }
+        *out = SavedLink::normalizedTags(tags);
+        return true;
+    }
+
+    bool fail(QLatin1StringView key, const char* what)
+    {
+        problem = QStringLiteral("“%1” %2").arg(key, QString::fromUtf8(what));
+        return false;
+    }
+
+    const QCborMap* m_object = nullptr;
+    std::pair<QCborValue, QString> m_lastBrowser;
+    std::pair<QCborValue, QString> m_lastCollection;
+};
+
+} // namespace
+
+namespace {
+
+// A library JSON cannot hold: a date that is not a finite number.
+std::optional<LibraryFileError> encodingProblem(const Library& library, const QString& fileName)
+{
+    for (const SavedLink& link : library.links()) {
+        if (!std::isfinite(link.createdAt)) {
+            return LibraryFileError{
+                LibraryFileError::Kind::notEncodable,
+                QStringLiteral("%1 couldn’t be saved because the link “%2” has an invalid date.")
+                    .arg(subject(fileName), link.title)};
+        }
+    }
+    return std::nullopt;
+}
+
+void writeDocument(Writer& w, const Library& library)
+{
+    w.raw("{\n");
+    w.key(1, "collections");
+    w.stringArray(library.collections, 1);
+    w.raw(",\n");
+    w.key(1, "links");
+    const QList<SavedLink>& links = library.links();
+    if (links.isEmpty()) {
+        w.raw("[]");
+    } else {
+        w.raw("[\n");
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            writeLink(w, links[i]);
+            if (i + 1 < links.size())
+                w.raw(",\n");
+            else
+                w.raw("\n");
+        }
+        w.indent(1);
+        w.raw(']');
+    }
+    w.raw(",\n");
+    w.key(1, "version");
+    w.integer(library.version);
+    w.raw("\n}\n");
+}
+
+} // namespace
+
+Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
+                                                         const QString& fileName)
+{
+    if (const auto problem = encodingProblem(library, fileName))
+        return *problem;
+    qsizetype expected = 64;
+    for (const SavedLink& link : library.links()) {
+        expected += 420 + (link.title.size() + link.url.size() + link.note.size()) * 11 / 10
+                    + link.tags.size() * 24 + (link.iconURL ? link.iconURL->size() + 24 : 0);
+    }
+    Writer w(expected);
+    writeDocument(w, library);
+    return w.take();
+}
+
+namespace {
+
+// The QtCore reading of a document, with its message for whatever is wrong.
+Result<Library, LibraryFileError> decodeWithQt(const QByteArray& bytes, const QString& fileName)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return corrupt(fileName, QStringLiteral("it is not valid JSON: %1 at byte %2")
+                                     .arg(parseError.errorString())
+                                     .arg(parseError.offset));
+    if (!document.isObject())
+        return corrupt(fileName, QStringLiteral("the document is not an object"));
+    const QJsonObject root = document.object();
+
+    const QJsonValue collectionsValue = root.value(QLatin1StringView("collections"));
+    if (!collectionsValue.isArray())
+        return corrupt(fileName, QStringLiteral("“collections” must be a list of strings"));
+    QStringList collections;
+    for (const QJsonValue& name : collectionsValue.toArray()) {
+        if (!name.isString())
+            return corrupt(fileName, QStringLiteral("“collections” must be a list of strings"));
+        collections.append(name.toString());
+    }
+
+    const QJsonValue linksValue = root.value(QLatin1StringView("links"));
+    if (!linksValue.isArray())
+        return corrupt(fileName, QStringLiteral("“links” must be a list"));
+    const QCborArray linkArray = QCborArray::fromJsonArray(linksValue.toArray());
+    QList<SavedLink> links;
+    links.reserve(linkArray.size());
+    qsizetype number = 0;
+    LinkReader reader;
+    for (const QCborValue& value : linkArray) {
+        ++number;
+        if (!value.isMap())
+            return corrupt(fileName, QStringLiteral("link %1 is not an object").arg(number));
+        links.emplaceBack();
+        if (!reader.read(value.toMap(), &links.back()))
+            return corrupt(fileName, QStringLiteral("link %1: %2").arg(number).arg(reader.problem));
+    }
+
+    const QJsonValue versionValue = root.value(QLatin1StringView("version"));
+    const double version = versionValue.toDouble(-1);
+    if (!versionValue.isDouble() || version != std::floor(version) || std::abs(version) > 1e9)
+        return corrupt(fileName, QStringLiteral("“version” must be a whole number"));
+    if (version != Library::currentVersion) {
+        return LibraryFileError{
+            LibraryFileError::Kind::unsupportedVersion,
+            QStringLiteral("%1 couldn’t be opened because it was written in a format version "
+                           "(%2) that this version of Tuckery doesn’t read.")
+                .arg(subject(fileName))
+                .arg(qint64(version))};
+    }
+
+    Library library;
+    library.version = int(version);
+    library.collections = std::move(collections);
+    library.setLinks(std::move(links));
+    return library;
+}
+
+// Reads the document at `data`, followed by readable bytes up to `capacity`.
+Result<Library, LibraryFileError> decodeBytes(const char* data, qsizetype size, qsizetype capacity,
+                                              const QString& fileName)
+{
+    std::optional<Library> library;
+    if (capacity >= size + qsizetype(LibraryFileReader::padding())) {
+        library = LibraryFileReader::read(data, std::size_t(size), std::size_t(capacity));
+    } else {
+        QByteArray padded(size + qsizetype(LibraryFileReader::padding()), '\0');
+        std::memcpy(padded.data(), data, std::size_t(size));
+        library = LibraryFileReader::read(padded.constData(), std::size_t(size),
+                                          std::size_t(padded.size()));
+    }
+    if (library)
+        return std::move(*library);
+    return decodeWithQt(QByteArray::fromRawData(data, size), fileName);
+}
+
+} // namespace
+
+Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
+                                                      const QString& fileName)
+{
+    return decodeBytes(bytes.constData(), bytes.size(), bytes.capacity(), fileName);
+}
+
+Result<Library, LibraryFileError> LibraryFile::load() const
+{
+    const QFileInfo info(m_path);
+    const QString name = info.fileName();
+    if (!info.exists())
+        return Library();
+    QFile file(m_path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        const bool denied = file.error() == QFileDevice::PermissionsError;
+        return LibraryFileError{
+            LibraryFileError::Kind::unreadable,
+            denied ? QStringLiteral("The file “%1” couldn’t be opened because you don’t have "
+                                    "permission to view it.")
+                         .arg(name)
+                   : QStringLiteral("The file “%1” couldn’t be opened.").arg(name)};
+    }
+    // Parse straight from the file's pages, rather than from a copy: they are mapped with a
+    // page of zeros after them, which gives the reader the room it needs after the text.
+    const qint64 size = file.size();
+#ifdef Q_OS_UNIX
+    if (size > 0 && file.handle() >= 0) {
+        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+        const std::size_t filePages = std::size_t((size + page - 1) / page * page);
+        const std::size_t total = filePages + std::size_t(page);
+        void* base = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base != MAP_FAILED) {
+            const bool mapped = ::mmap(base, std::size_t(size), PROT_READ,
+                                       MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, file.handle(), 0)
+                                != MAP_FAILED;
+            std::optional<Result<Library, LibraryFileError>> decoded;
+            if (mapped)
+                decoded = decodeBytes(static_cast<const char*>(base), size, qsizetype(total), name);
+            ::munmap(base, total);
+            if (decoded)
+                return std::move(*decoded);
+        }
+    }
+#endif
+    QByteArray bytes(qsizetype(size) + qsizetype(LibraryFileReader::padding()), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), size);
+    bytes.resize(std::max<qint64>(read, 0)); // the room after the text stays allocated
+    if (read < 0 || file.error() != QFileDevice::NoError) {
+        return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                    .arg(name, file.errorString())};
+    }
+    return decode(bytes, name);
+}
+
+Status<LibraryFileError> LibraryFile::save(const Library& library) const
+{
+    const QFileInfo info(m_path);
+    const QString name = info.fileName();
+    if (const auto problem = encodingProblem(library, name))
+        return *problem;
+
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return LibraryFileError{LibraryFileError::Kind::folderUnavailable,
+                                QStringLiteral("The library couldn’t be saved because the folder "
+                                               "“%1” couldn’t be created.")
+                                    .arg(QDir::toNativeSeparators(folder))};
+    }
+
+    // The document goes to a temporary copy that takes the file's place only once everything
+    // is written and on disk.
+    AtomicFileWrite file(m_path);
+    const auto writeFailed = [&](const QString& reason) {
+        return LibraryFileError{LibraryFileError::Kind::writeFailed,
+                                QStringLiteral("The file “%1” couldn’t be saved: %2.")
+                                    .arg(name, reason)};
+    };
+    removeStaleTemporaries();
+    if (!file.open())
+        return writeFailed(file.errorString());
+    // The document goes to the file in pieces through one reused buffer. On Linux each piece
+    // is also handed to the disk at once, so the flush at commit waits for little more than
+    // the last piece instead of the whole file.
+    qint64 written = 0;
+    Writer w(1 << 20, [&file, &written](const char* data, qsizetype size) {
+        if (!file.write(data, size))
+            return false;
+#ifdef Q_OS_LINUX
+        ::sync_file_range(file.handle(), written, size, SYNC_FILE_RANGE_WRITE);
+#endif
+        written += size;
+        return true;
+    });
+    writeDocument(w, library);
+    if (!w.finish()) {
+        const QString reason = file.errorString();
+        file.cancel();
+        return writeFailed(reason);
+    }
+    if (!file.commit())
+        return writeFailed(file.errorString());
+    return {};
+}
+
+void LibraryFile::removeStaleTemporaries() const
+{
+    AtomicFileWrite::removeStaleCopies(m_path);
+}

@@ -1,0 +1,523 @@
+#include "search/LinkSearch.h"
+
+#include "search/TextRules.h"
+
+#include <QLocale>
+#include <QVarLengthArray>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace LinkSearch {
+
+namespace {
+
+// Ends every field of the compact form; no text encodes to it.
+constexpr char kFieldEnd = char(0xFF);
+
+bool isRemovedMark(UChar32 c)
+{
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+QString foldedSlow(const QString& text, bool turkic)
+{
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const int32_t length = int32_t(text.size());
+    const uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+
+    // Full case folding can lengthen the text (ß → ss), up to three units per unit.
+    QVarLengthArray<UChar, 256> caseFolded(length * 3 + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t foldedLength = u_strFoldCase(caseFolded.data(), int32_t(caseFolded.size()),
+                                               source, length, options, &status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+
+    const icu::UnicodeString foldedText(false, caseFolded.data(), foldedLength);
+    const icu::UnicodeString decomposed = nfd->normalize(foldedText, status);
+    icu::UnicodeString unmarked;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (!isRemovedMark(c))
+            unmarked.append(c);
+        i += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = nfc->normalize(unmarked, status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(composed.getBuffer()),
+                              composed.length());
+}
+
+bool isWordCharacter(char32_t c)
+{
+    return TextRules::isLetterOrNumber(c);
+}
+
+bool isMark(char32_t c)
+{
+    return c >= 0x300 && (U_GET_GC_MASK(UChar32(c)) & U_GC_M_MASK) != 0;
+}
+
+// True when every user-perceived character of the text is a letter or a number.
+bool isWordText(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    int units = 1;
+    for (qsizetype i = 0; i < text.size(); i += units) {
+        const char32_t c = TextRules::codePointAt(text, i, &units);
+        if (isWordCharacter(c))
+            continue;
+        if (i > 0 && isMark(c))
+            continue; // belongs to the letter before it
+        return false;
+    }
+    return true;
+}
+
+// --- the compact form --------------------------------------------------------------------------
+
+void appendUnit(char*& p, char16_t u)
+{
+    if (u < 0x80) {
+        *p++ = char(u);
+    } else if (u < 0x800) {
+        *p++ = char(0xC0 | (u >> 6));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else {
+        *p++ = char(0xE0 | (u >> 12));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
+    }
+}
+
+void appendEncoded(QByteArray& out, QStringView text)
+{
+    const qsizetype used = out.size();
+    out.resize(used + text.size() * 3);
+    char* const begin = out.data() + used;
+    char* p = begin;
+    for (QChar c : text)
+        appendUnit(p, c.unicode());
+    out.resize(used + (p - begin));
+}
+
+// The UTF-16 unit whose form starts at `p`, and the form's length in bytes.
+char16_t unitAt(const uchar* p, int* length)
+{
+    const uchar b = p[0];
+    if (b < 0x80) {
+        *length = 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        *length = 2;
+        return char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+    }
+    *length = 3;
+    return char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+}
+
+// The start of the unit whose form ends just before `index`.
+qsizetype unitStartBefore(const uchar* text, qsizetype index)
+{
+    qsizetype start = index - 1;
+    while (start > 0 && (text[start] & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+// The code point that starts at `index` of the text (an unpaired surrogate is its own).
+char32_t codePointAt(const uchar* text, qsizetype size, qsizetype index)
+{
+    int length = 1;
+    const char16_t unit = unitAt(text + index, &length);
+    if (QChar::isHighSurrogate(unit) && index + length < size) {
+        int nextLength = 1;
+        const char16_t next = unitAt(text + index + length, &nextLength);
+        if (QChar::isLowSurrogate(next))
+            return QChar::surrogateToUcs4(unit, next);
+    }
+    return unit;
+}
+
+// True when the user-perceived character that ends just before `index` is a letter or number.
+bool wordCharacterEndsAt(const uchar* text, qsizetype index)
+{
+    while (index > 0) {
+        qsizetype start = unitStartBefore(text, index);
+        int length = 1;
+        const char16_t unit = unitAt(text + start, &length);
+        char32_t c = unit;
+        if (QChar::isLowSurrogate(unit) && start > 0) {
+            const qsizetype before = unitStartBefore(text, start);
+            const char16_t high = unitAt(text + before, &length);
+            if (QChar::isHighSurrogate(high)) {
+                start = before;
+                c = QChar::surrogateToUcs4(high, unit);
+            }
+        }
+        if (!isMark(c))
+            return isWordCharacter(c);
+        index = start; // a mark: the base character before it decides
+    }
+    return false;
+}
+
+// True when the character at `index` continues a word or the user-perceived character before it.
+bool continuesAt(const uchar* text, qsizetype size, qsizetype index)
+{
+    if (index >= size)
+        return false;
+    const char32_t c = codePointAt(text, size, index);
+    return isWordCharacter(c) || isMark(c);
+}
+
+bool sameBytes(const char* a, qsizetype aSize, const QByteArray& b)
+{
+    return aSize == b.size() && std::memcmp(a, b.constData(), size_t(aSize)) == 0;
+}
+
+constexpr int kTagPoints = 30;
+constexpr int kTitleWordPoints = 20;
+constexpr int kTitlePoints = 12;
+constexpr int kTagContainsPoints = 10;
+constexpr int kUrlPoints = 6;
+constexpr int kNotePoints = 4;
+constexpr int kExtraPoints = 1;
+
+} // namespace
+
+namespace {
+// -1, or the rules a FixedCaseRules in force on this thread chose.
+thread_local int t_fixedTurkicRules = -1;
+} // namespace
+
+FixedCaseRules::FixedCaseRules(bool turkic) : m_previous(t_fixedTurkicRules)
+{
+    t_fixedTurkicRules = turkic ? 1 : 0;
+}
+
+FixedCaseRules::~FixedCaseRules()
+{
+    t_fixedTurkicRules = m_previous;
+}
+
+bool usesTurkicCaseRules()
+{
+    if (t_fixedTurkicRules >= 0)
+        return t_fixedTurkicRules == 1;
+    const QLocale::Language language = QLocale().language();
+    return language == QLocale::Turkish || language == QLocale::Azerbaijani;
+}
+
+QString folded(const QString& text)
+{
+    const bool turkic = usesTurkicCaseRules();
+    // ASCII folds to ASCII lower case (but for the capital I under Turkic rules).
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    bool needsChange = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x80)
+            return foldedSlow(text, turkic);
+        if (c >= u'A' && c <= u'Z')
+            needsChange = true;
+    }
+    if (!needsChange)
+        return text;
+    QString result(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= u'A' && c <= u'Z')
+            out[i] = (turkic && c == u'I') ? char16_t(0x0131) : char16_t(c + 32);
+        else
+            out[i] = c;
+    }
+    return result;
+}
+
+void appendFolded(QByteArray& out, const QString& text, bool turkic)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] >= 0x80) {
+            appendEncoded(out, foldedSlow(text, turkic));
+            return;
+        }
+    }
+    // ASCII: lower case, straight into the buffer (the Turkic capital I becomes ı).
+    const qsizetype used = out.size();
+    out.resize(used + size * 2);
+    char* p = out.data() + used;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c >= u'A' && c <= u'Z') {
+            if (turkic && c == u'I')
+                appendUnit(p, char16_t(0x0131));
+            else
+                *p++ = char(c + 32);
+        } else {
+            *p++ = char(c);
+        }
+    }
+    out.resize(p - out.data());
+}
+
+QByteArray encoded(QStringView text)
+{
+    QByteArray bytes;
+    appendEncoded(bytes, text);
+    return bytes;
+}
+
+RecordLayout appendRecord(QByteArray& buffer, const QString& title, const QString& url,
+                          const QString& note, const QStringList& tags, const QString& extra,
+                          bool turkic)
+{
+    RecordLayout layout;
+    const auto offset = [&buffer] { return quint32(buffer.size()); };
+    layout.start = offset();
+    appendFolded(buffer, title, turkic);
+    layout.titleEnd = offset();
+    for (const QString& tag : tags) {
+        buffer += kFieldEnd;
+        appendFolded(buffer, tag, turkic);
+    }
+    layout.tagsEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, url, turkic);
+    layout.urlEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, note, turkic);
+    layout.noteEnd = offset();
+    buffer += kFieldEnd;
+    appendFolded(buffer, extra, turkic);
+    layout.end = offset();
+    buffer += kFieldEnd;
+    return layout;
+}
+
+qsizetype find(const char* haystack, qsizetype size, const QByteArray& needle, qsizetype from)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return from <= size ? from : -1;
+    if (from + n > size)
+        return -1;
+    const char* const pin = needle.constData();
+    if (n == 1) {
+        const void* hit = std::memchr(haystack + from, pin[0], size_t(size - from));
+        return hit ? static_cast<const char*>(hit) - haystack : -1;
+    }
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Sixteen starts at a time: a start is a candidate when both the first and the last byte of
+    // the needle are in their places.
+    const __m128i first = _mm_set1_epi8(pin[0]);
+    const __m128i last = _mm_set1_epi8(pin[n - 1]);
+    for (; i + n - 1 + 16 <= size; i += 16) {
+        const __m128i atFirst =
+            _mm_cmpeq_epi8(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i)));
+        const __m128i atLast = _mm_cmpeq_epi8(
+            last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + n - 1)));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (n == 2 || std::memcmp(haystack + i + bit + 1, pin + 1, size_t(n - 2)) == 0)
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + n <= size; ++i) {
+        if (haystack[i] == pin[0] && haystack[i + n - 1] == pin[n - 1]
+            && std::memcmp(haystack + i, pin, size_t(n)) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// --- PreparedQuery ---------------------------------------------------------------------------
+
+PreparedQuery::PreparedQuery(const QString& query)
+    : m_folded(LinkSearch::folded(TextRules::trimmed(query)))
+{
+    qsizetype start = -1;
+    int units = 1;
+    for (qsizetype i = 0; i <= m_folded.size(); i += units) {
+        bool space = true;
+        units = 1;
+        if (i < m_folded.size()) {
+            const char32_t c = TextRules::codePointAt(m_folded, i, &units);
+            space = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : u_isUWhiteSpace(UChar32(c));
+        }
+        if (space && start >= 0) {
+            m_terms.append(m_folded.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    m_foldedBytes = encoded(m_folded);
+    const Term* longestPlain = nullptr;
+    const Term* longestTag = nullptr;
+    for (const QString& text : std::as_const(m_terms)) {
+        Term term;
+        term.text = text;
+        term.isTag = text.startsWith(u'#');
+        term.bytes = encoded(term.isTag ? QStringView(text).sliced(1) : QStringView(text));
+        term.isWord = !term.isTag && isWordText(text);
+        m_compactTerms.append(term);
+    }
+    for (const Term& term : std::as_const(m_compactTerms)) {
+        const Term*& longest = term.isTag ? longestTag : longestPlain;
+        if (!longest || term.bytes.size() > longest->bytes.size())
+            longest = &term;
+    }
+    if (longestPlain)
+        m_anchor = longestPlain->bytes;
+    else if (longestTag)
+        m_anchor = kFieldEnd + longestTag->bytes + kFieldEnd;
+}
+
+bool PreparedQuery::narrows(const PreparedQuery& earlier) const
+{
+    if (isBlank() || earlier.isBlank() || !m_folded.startsWith(earlier.m_folded))
+        return false;
+    // A term that goes on from the earlier one is found wherever the longer one is, but a
+    // longer tag name is another tag.
+    const QString& last = earlier.m_terms.back();
+    if (!last.startsWith(u'#'))
+        return true;
+    const qsizetype k = earlier.m_terms.size();
+    return m_terms.size() >= k && m_terms[k - 1] == last;
+}
+
+// --- RecordView ------------------------------------------------------------------------------
+
+bool RecordView::hasTag(const QByteArray& name) const
+{
+    const char* p = m_data + m_layout.titleEnd;
+    const char* const end = m_data + m_layout.tagsEnd;
+    while (p < end) {
+        // p is at the FF before a tag; the tag runs to the next FF (at the latest, the one
+        // before the url).
+        const char* tag = p + 1;
+        const char* next = static_cast<const char*>(std::memchr(tag, kFieldEnd, size_t(end - tag + 1)));
+        if (sameBytes(tag, next - tag, name))
+            return true;
+        p = next;
+    }
+    return false;
+}
+
+bool RecordView::isTitleWord(const QByteArray& term, qsizetype firstHit) const
+{
+    const auto* title = reinterpret_cast<const uchar*>(m_data + m_layout.start);
+    const qsizetype size = m_layout.titleEnd - m_layout.start;
+    for (qsizetype hit = firstHit; hit >= 0;
+         hit = find(m_data + m_layout.start, size, term, hit + 1)) {
+        if (!wordCharacterEndsAt(title, hit) && !continuesAt(title, size, hit + term.size()))
+            return true;
+    }
+    return false;
+}
+
+int RecordView::pointsForTerm(const PreparedQuery::Term& term, bool useExtra) const
+{
+    if (term.isTag)
+        return hasTag(term.bytes) ? kTagPoints : 0;
+    // The fields lie in the buffer in the order of their rules, and no term holds the byte that
+    // ends a field, so the first occurrence names the first field that holds the term.
+    const char* record = m_data + m_layout.start;
+    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    const qsizetype hit = find(record, size, term.bytes);
+    if (hit < 0)
+        return 0;
+    const qsizetype at = hit + m_layout.start;
+    if (at < qsizetype(m_layout.titleEnd))
+        return term.isWord && isTitleWord(term.bytes, hit) ? kTitleWordPoints : kTitlePoints;
+    if (at < qsizetype(m_layout.tagsEnd))
+        return kTagContainsPoints;
+    if (at < qsizetype(m_layout.urlEnd))
+        return kUrlPoints;
+    if (at < qsizetype(m_layout.noteEnd))
+        return kNotePoints;
+    return kExtraPoints;
+}
+
+bool RecordView::matches(const PreparedQuery& query, bool useExtra) const
+{
+    const char* record = m_data + m_layout.start;
+    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    for (const PreparedQuery::Term& term : query.compactTerms()) {
+        if (term.isTag ? !hasTag(term.bytes) : find(record, size, term.bytes) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> RecordView::score(const PreparedQuery& query, bool useExtra) const
+{
+    if (query.isBlank())
+        return 0;
+    int total = 0;
+    for (const PreparedQuery::Term& term : query.compactTerms()) {
+        const int points = pointsForTerm(term, useExtra);
+        if (points == 0)
+            return std::nullopt;
+        total += points;
+    }
+    const QByteArray& whole = query.foldedBytes();
+    const char* title = m_data + m_layout.start;
+    const qsizetype titleSize = m_layout.titleEnd - m_layout.start;
+    if (sameBytes(title, titleSize, whole))
+        total += 100;
+    else if (titleSize > whole.size() && std::memcmp(title, whole.constData(), size_t(whole.size())) == 0)
+        total += 45;
+    else if (find(title, titleSize, whole) >= 0)
+        total += 25;
+    return total;
+}
+
+// --- FoldedRecord ----------------------------------------------------------------------------
+
+FoldedRecord::FoldedRecord(const QString& title, const QString& url, const QString& note,
+                           const QStringList& tags, const QString& extra)
+    : m_layout(appendRecord(m_bytes, title, url, note, tags, extra, usesTurkicCaseRules()))
+{
+}
+
+std::optional<int> FoldedRecord::score(const PreparedQuery& query, bool useExtra) const
+{
+    return RecordView(m_bytes.constData(), m_layout).score(query, useExtra);
+}
+
+std::optional<int> score(const QString& query, const QString& title, const QString& url,
+                         const QString& note, const QStringList& tags, const QString& extra)
+{
+    const PreparedQuery prepared(query);
+    if (prepared.isBlank())
+        return 0;
+    return FoldedRecord(title, url, note, tags, extra).score(prepared);
+}
+
+} // namespace LinkSearch

@@ -1,0 +1,969 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "library/LibraryFile.h"
+#include "StoppedSave.h"
+#include "Unprivileged.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using Kind = LibraryFileError::Kind;
+Q_DECLARE_METATYPE(LibraryFileError::Kind)
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QJsonObject validLinkObject()
+{
+    return QJsonObject{{"browser", "Safari"},
+                       {"collection", "Inbox"},
+                       {"createdAt", 818953899.25},
+                       {"id", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+                       {"isArchived", false},
+                       {"isFavorite", true},
+                       {"note", ""},
+                       {"tags", QJsonArray{"a"}},
+                       {"title", "Example"},
+                       {"url", "https://example.com/"}};
+}
+
+QByteArray document(const QJsonArray& links, const QJsonValue& version = 1)
+{
+    QJsonObject root{{"collections", QJsonArray{"Inbox", "Inspiration", "Read later"}},
+                     {"links", links}};
+    if (!version.isUndefined())
+        root.insert("version", version);
+    return QJsonDocument(root).toJson();
+}
+
+// A large library made the same way in this process and in the writer child process.
+Library largeLibrary(int variant, int count)
+{
+    QList<SavedLink> links;
+    links.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        SavedLink link;
+        link.id = QUuid(uint(i), ushort(variant), 7, 1, 2, 3, 4, 5, 6, 7, 8);
+        link.url = QStringLiteral("https://site%1.example/path/%2/item?id=%3")
+                       .arg(i % 97)
+                       .arg(i)
+                       .arg(variant);
+        link.title = QStringLiteral("Saved page number %1 of version %2").arg(i).arg(variant);
+        link.browser = QStringLiteral("Firefox");
+        link.collection = QStringLiteral("Inbox");
+        link.createdAt = 800000000.0 + i * 1.5 + variant;
+        link.note = i % 5 == 0 ? QStringLiteral("A note about link %1").arg(i) : QString();
+        link.tags = {QStringLiteral("tag%1").arg(i % 300)};
+        links.append(link);
+    }
+    Library library;
+    library.setLinks(links);
+    return library;
+}
+
+// The library a writer child process saves while it is killed: large enough for several writes.
+constexpr int kKillLibrarySize = 4000;
+
+// The temporary copies of saves of "library.json" in the folder.
+QStringList temporaryCopies(const QString& folder)
+{
+    QStringList copies;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(u"library.json.") && name.size() == 19)
+            copies.append(name);
+    }
+    return copies;
+}
+
+} // namespace
+
+class LibraryFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writesTheDocumentFormat()
+    {
+        SavedLink plain;
+        plain.id = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+        plain.url = "https://example.com/a?b=c";
+        plain.title = "Quote \" backslash \\ tab\t bell\x07 é 😀";
+        plain.browser = "Safari";
+        plain.createdAt = 818953899.25;
+        plain.collection = "Inbox";
+        SavedLink full = plain;
+        full.id = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-0000000000ab"));
+        full.iconURL = "https://example.com/i.png";
+        full.importance = LinkImportance::notNeeded;
+        full.tags = {"x", "y"};
+        full.isArchived = true;
+        full.note = "line\nbreak";
+        full.createdAt = -1.5;
+        Library library;
+        library.setLinks({plain, full});
+
+        const QByteArray expected =
+            readBytes(QStringLiteral(TUCKERY_SOURCE_DIR "/tests/core/library/fixtures/library-format.json"));
+        QVERIFY(!expected.isEmpty());
+        const auto bytes = LibraryFile::encode(library);
+        QVERIFY(bytes.ok());
+        QCOMPARE(bytes.value(), expected);
+        // Any JSON reader sees the same values.
+        const QJsonObject first =
+            QJsonDocument::fromJson(bytes.value()).object()["links"].toArray()[0].toObject();
+        QCOMPARE(first["title"].toString(), plain.title);
+    }
+
+    void roundTrip()
+    {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("nested/folders/library.json"));
+        Library library;
+        library.collections.append("Zürich / notes");
+        QList<SavedLink> links;
+        const double dates[] = {0, 818953899.123456, -31536000.000001, 1e-7, 4e9 + 0.1};
+        int i = 0;
+        for (double date : dates) {
+            SavedLink link(QStringLiteral("https://example.com/%1").arg(i), "Title \u2028 “quoted”",
+                           "Arc", "Zürich / notes", date);
+            link.note = QString::fromUtf16(u"Control \u0001 and lone \U0001F600 emoji");
+            link.tags = {"one", QString::fromUtf16(u"Café")};
+            link.isFavorite = i % 2;
+            link.importance = i % 3 == 0 ? std::optional<LinkImportance>()
+                                         : std::optional<LinkImportance>(LinkImportance::important);
+            if (i == 2)
+                link.iconURL = "https://example.com/favicon.ico";
+            links.append(link);
+            ++i;
+        }
+        library.setLinks(links);
+        QVERIFY(file.save(library).ok());
+        const auto loaded = file.load();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value(), library);
+        for (qsizetype k = 0; k < links.size(); ++k)
+            QCOMPARE(loaded->links()[k].createdAt, links[k].createdAt);
+        // The same library written twice gives the same bytes.
+        const QByteArray first = readBytes(file.path());
+        QVERIFY(file.save(loaded.value()).ok());
+        QCOMPARE(readBytes(file.path()), first);
+    }
+
+    void missingFileIsTheEmptyLibrary()
+    {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("Tuckery/library.json"));
+        const auto loaded = file.load();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value(), Library());
+        QVERIFY(!QFileInfo::exists(dir.filePath("Tuckery")));
+        QVERIFY(file.save(Library()).ok());
+        QVERIFY(QFileInfo::exists(file.path()));
+    }
+
+    void readsOptionalMembersAndNormalisesTags()
+    {
+        QJsonObject bare = validLinkObject();
+        bare.remove("tags");
+        QJsonObject nulls = validLinkObject();
+        nulls["tags"] = QJsonValue::Null;
+        nulls["iconURL"] = QJsonValue::Null;
+        nulls["importance"] = QJsonValue::Null;
+        QJsonObject messy = validLinkObject();
+        messy["tags"] = QJsonArray{"#News", "news", "", "  #x# ", "Y"};
+        messy["importance"] = "important";
+        messy["id"] = "0f8fad5b-d9cb-469f-a165-70867728950E";
+        messy["unknown member"] = 42;
+        QJsonObject root = QJsonDocument::fromJson(document({bare, nulls, messy})).object();
+        root["extra"] = "ignored";
+        const auto library = LibraryFile::decode(QJsonDocument(root).toJson());
+        QVERIFY2(library.ok(), qPrintable(library.ok() ? QString() : library.error().message));
+        const QList<SavedLink>& links = library->links();
+        QCOMPARE(links.size(), 3);
+        QVERIFY(links[0].tags.isEmpty());
+        QVERIFY(links[1].tags.isEmpty() && !links[1].iconURL && !links[1].importance);
+        QCOMPARE(links[2].tags, (QStringList{"News", "x", "Y"}));
+        QCOMPARE(links[2].importance, std::optional<LinkImportance>(LinkImportance::important));
+        QCOMPARE(links[2].id, QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+        QVERIFY(!LibraryFile::encode(library.value()).value().contains("unknown"));
+        // A document with version 1, no links and the default collections is the empty library.
+        QCOMPARE(LibraryFile::decode(document({})).value(), Library());
+    }
+
+    // Documents written by hand or by other programs read exactly as a JSON reader of the
+    // standard reads them: escapes anywhere, a repeated member (the last one counts), members
+    // the format does not know holding any JSON, numbers in any form.
+    void readsAnyLayoutOfValidJson()
+    {
+        // Written with ' for " so that the escapes stand out.
+        const QByteArray text = QByteArray(
+            "{ 'version' : 1.0,"
+            "  'extra' : {'deep' : [1, -2.5e3, true, false, null, {'x' : '\\u00e9'}], '': []},"
+            "  'collections' : ['Inbox', 'Caf\\u00e9 \\/ \\'quoted\\''],"
+            "  'links' : [ {"
+            "    '\\u0062rowser' : 'Arc', 'collection' : 'Inbox', 'createdAt' : 8.1895389925E8,"
+            "    'id' : '0F8FAD5B-D9CB-469F-A165-70867728950E', 'isArchived' : false,"
+            "    'isFavorite' : true, 'note' : 'tab\\there\\nline \\ud83d\\ude00.',"
+            "    'tags' : ['b', '#a', 'B'], 'title' : 'T\\u00edtulo',"
+            "    'url' : 'https:\\/\\/example.com\\/', 'iconURL' : null, 'importance' : 'notNeeded',"
+            "    'unknown' : [[[]]]"
+            "  }, {"
+            "    'browser' : 'Arc', 'collection' : 'Inbox', 'createdAt' : -3,"
+            "    'id' : '0f8fad5b-d9cb-469f-a165-70867728950f', 'isArchived' : true,"
+            "    'isFavorite' : false, 'note' : '', 'title' : '', 'url' : ''"
+            "  } ]"
+            "}").replace('\'', '"');
+        const auto decoded = LibraryFile::decode(text);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error().message));
+        const Library& library = decoded.value();
+        QCOMPARE(library.collections, (QStringList{"Inbox", QString::fromUtf16(u"Café / \"quoted\"")}));
+        QCOMPARE(library.links().size(), 2);
+        const SavedLink& first = library.links()[0];
+        QCOMPARE(first.browser, "Arc");
+        QCOMPARE(first.createdAt, 818953899.25);
+        QCOMPARE(first.id, QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")));
+        QCOMPARE(first.note, QString::fromUtf16(u"tab\there\nline \U0001F600."));
+        QCOMPARE(first.tags, (QStringList{"b", "a"}));
+        QCOMPARE(first.title, QString::fromUtf16(u"Título"));
+        QCOMPARE(first.url, "https://example.com/");
+        QVERIFY(!first.iconURL);
+        QCOMPARE(first.importance, std::optional<LinkImportance>(LinkImportance::notNeeded));
+        QVERIFY(first.isFavorite && !first.isArchived);
+        const SavedLink& second = library.links()[1];
+        QCOMPARE(second.createdAt, -3.0);
+        QVERIFY(second.tags.isEmpty() && second.note.isEmpty() && second.isArchived);
+
+        // A member given twice counts with its last value; a lone half of a surrogate pair
+        // stays as it was written.
+        QByteArray repeated = text;
+        repeated.replace("\"title\" : \"T\\u00edtulo\"", "\"title\" : 7, \"title\" : \"Second\"");
+        repeated.replace("\\ud83d\\ude00", "\\udc00");
+        const auto repeatedRead = LibraryFile::decode(repeated);
+        QVERIFY(repeatedRead.ok());
+        QCOMPARE(repeatedRead->links()[0].title, "Second");
+        QCOMPARE(repeatedRead->links()[0].note, QString::fromUtf16(u"tab\there\nline \xDC00."));
+
+        // Not JSON somewhere the format does not look, or after the document: refused.
+        for (const QByteArray& broken :
+             {QByteArray(R"({"collections": [], "links": [], "version": 1, "x": [1, }])"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": [1 2]})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": 01})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1, "x": nul})"),
+              QByteArray(R"({"collections": [], "links": [], "version": 1} {})"),
+              QByteArray("{\"collections\": [\"\xC3\"], \"links\": [], \"version\": 1}")}) {
+            const auto refused = LibraryFile::decode(broken);
+            QVERIFY2(!refused.ok(), broken.constData());
+            QCOMPARE(refused.error().kind, Kind::corrupt);
+            QVERIFY(refused.error().message.contains(u"not valid JSON"));
+        }
+    }
+
+    // A text that starts with U+FEFF keeps it: some JSON readers take it for a byte-order mark
+    // at the start of a string and drop it, so it is written escaped.
+    void byteOrderMarkInTextsSurvives()
+    {
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        // (QString::fromUtf16 itself drops a leading U+FEFF.)
+        const QString mark(QChar(0xFEFF));
+        SavedLink link("https://example.com/" + mark, mark + "Title", "Arc", "Inbox", 1);
+        link.note = mark + mark + "note " + mark;
+        Library library;
+        library.setLinks({link});
+        QVERIFY(file.save(library).ok());
+        const QByteArray bytes = readBytes(file.path());
+        QVERIFY(!bytes.contains("\xEF\xBB\xBF"));
+        QVERIFY2(bytes.contains("\"\\ufeffTitle\""), bytes.constData());
+        QCOMPARE(file.load().value(), library);
+        const QJsonObject read =
+            QJsonDocument::fromJson(bytes).object()["links"].toArray()[0].toObject();
+        QCOMPARE(read["title"].toString(), link.title);
+        QCOMPARE(read["note"].toString(), link.note);
+    }
+
+    // Every text of a document reads as the text it stands for, whether it is written as it
+    // stands or with escapes, side by side in one link and one list. What the QtCore reader
+    // takes beyond the standard (a control character as written, an unknown escape, half of a
+    // surrogate pair) reads as it reads it; what it refuses (bytes that are not UTF-8 inside a
+    // text, a broken escape) is refused with its message. `expected` is the text the literal
+    // stands for; a null one marks a document that must be refused.
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("literal");
+        QTest::addColumn<QString>("expected");
+        const QString mark(QChar(0xFEFF));
+        QTest::newRow("plain") << QByteArray("Plain title") << QStringLiteral("Plain title");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("");
+        QTest::newRow("escaped slashes") << QByteArray(R"(https:\/\/example.com\/a?b=c)")
+                                         << QStringLiteral("https://example.com/a?b=c");
+        QTest::newRow("every short escape")
+            << QByteArray(R"(q\"b\\s\/b\bf\fn\nr\rt\t.)")
+            << QStringLiteral("q\"b\\s/b\bf\fn\nr\rt\t.");
+        QTest::newRow("u escapes") << QByteArray(R"(caf\u00e9 \u20AC \u0041)")
+                                   << QString::fromUtf16(u"café € A");
+        QTest::newRow("u escape of nul") << QByteArray(R"(a\u0000b)") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("surrogate pair") << QByteArray(R"(\ud83d\ude00 and \uD83D\uDE00)")
+                                        << QString::fromUtf16(u"\U0001F600 and \U0001F600");
+        QTest::newRow("lone low surrogate") << QByteArray(R"(x\udc00y)")
+                                            << QString::fromUtf16(u"x\xDC00y");
+        QTest::newRow("UTF-8 as written") << QByteArray("Z\xC3\xBCrich \xF0\x9F\x98\x80 \xE2\x80\xA8")
+                                          << QString::fromUtf16(u"Zürich \U0001F600 \u2028");
+        QTest::newRow("UTF-8 beside escapes")
+            << QByteArray("\xC3\xBC\\/\xF0\x9F\x98\x80\\n\xE2\x82\xAC")
+            << QString::fromUtf16(u"ü/\U0001F600\n€");
+        QTest::newRow("leading U+FEFF as written") << QByteArray("\xEF\xBB\xBFTitle")
+                                                   << mark + QStringLiteral("Title");
+        QTest::newRow("leading U+FEFF escaped") << QByteArray(R"(\ufeffTitle)")
+                                                << mark + QStringLiteral("Title");
+        QTest::newRow("U+FEFF after an escape") << QByteArray("\\/\xEF\xBB\xBF")
+                                                << QStringLiteral("/") + mark;
+        QTest::newRow("long, escape at the end")
+            << QByteArray(300, 'a') + R"(\u00e9)" << QString(300, u'a') + QChar(0xE9);
+        QTest::newRow("long, no escape") << QByteArray(5000, 'b') << QString(5000, u'b');
+        QTest::newRow("lone high surrogate") << QByteArray(R"(x\ud83d y)")
+                                             << QString::fromUtf16(u"x\xD83D y");
+        QTest::newRow("control character") << QByteArray("a\x01z") << QStringLiteral("a\x01z");
+        QTest::newRow("line break as written") << QByteArray("a\nz") << QStringLiteral("a\nz");
+        QTest::newRow("unknown escape") << QByteArray(R"(a\xz)") << QStringLiteral("axz");
+        QTest::newRow("cut UTF-8") << QByteArray("a\xC3z") << QString();
+        QTest::newRow("overlong UTF-8") << QByteArray("a\xC0\xAFz") << QString();
+        QTest::newRow("surrogate as UTF-8") << QByteArray("a\xED\xA0\x80z") << QString();
+        QTest::newRow("short u escape") << QByteArray(R"(a\u12G4z)") << QString();
+    }
+    void textsReadAsWritten()
+    {
+        QFETCH(QByteArray, literal);
+        QFETCH(QString, expected);
+        const QByteArray text = '"' + literal + '"';
+        const QByteArray other = R"("\/other")";
+        // The text in every string member of one link, and beside other texts in another link
+        // and in the lists.
+        const QByteArray bytes =
+            "{\"collections\": [" + text + ", " + other + ", " + text + "], \"links\": [{"
+            "\"browser\": " + text + ", \"collection\": " + text + ", \"createdAt\": 1, "
+            "\"iconURL\": " + text + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950e\", "
+            "\"isArchived\": false, \"isFavorite\": false, \"note\": " + text + ", "
+            "\"tags\": [" + text + "], \"title\": " + text + ", \"url\": " + text + "}, {"
+            "\"browser\": \"Arc\", \"collection\": " + other + ", \"createdAt\": 2, "
+            "\"iconURL\": " + other + ", \"id\": \"0f8fad5b-d9cb-469f-a165-70867728950f\", "
+            "\"isArchived\": true, \"isFavorite\": true, \"note\": " + text + ", "
+            "\"tags\": [" + other + ", " + text + ", \"plain\"], \"title\": \"plain\", "
+            "\"url\": " + text + "}], \"version\": 1}";
+
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(bytes, &parseError);
+        QCOMPARE(parseError.error == QJsonParseError::NoError, !expected.isNull());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        for (const auto& read : {LibraryFile::decode(bytes, "library.json"), LibraryFile(path).load()}) {
+            if (expected.isNull()) {
+                QVERIFY(!read.ok());
+                QCOMPARE(read.error().kind, Kind::corrupt);
+                QVERIFY2(read.error().message.contains(
+                             QStringLiteral("it is not valid JSON: %1 at byte %2")
+                                 .arg(parseError.errorString())
+                                 .arg(parseError.offset)),
+                         qPrintable(read.error().message));
+                continue;
+            }
+            QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().message));
+            const QString otherText = QStringLiteral("/other");
+            QCOMPARE(read->collections, (QStringList{expected, otherText, expected}));
+            QCOMPARE(read->links().size(), 2);
+            const SavedLink& first = read->links()[0];
+            for (const QString& value : {first.browser, first.collection, *first.iconURL,
+                                         first.note, first.title, first.url})
+                QCOMPARE(value, expected);
+            QCOMPARE(first.tags, SavedLink::normalizedTags({expected}));
+            const SavedLink& second = read->links()[1];
+            QCOMPARE(second.collection, otherText);
+            QCOMPARE(*second.iconURL, otherText);
+            QCOMPARE(second.note, expected);
+            QCOMPARE(second.title, "plain");
+            QCOMPARE(second.url, expected);
+            QCOMPARE(second.tags, SavedLink::normalizedTags({otherText, expected, "plain"}));
+        }
+    }
+
+    // A library large enough that its links are read on several threads reads as a small one:
+    // the same records in the same order, and a fault in any link (or in two far apart) is
+    // reported as the QtCore reader reports it, for the first link it meets.
+    void largeLibrariesReadAsSmallOnes()
+    {
+        const QString mark(QChar(0xFEFF));
+        QList<SavedLink> links;
+        constexpr int count = 12000;
+        for (int i = 0; i < count; ++i) {
+            SavedLink link;
+            link.id = QUuid(uint(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+            link.url = QStringLiteral("https://site%1.example/a/%2").arg(i % 31).arg(i);
+            link.title = QStringLiteral("Link %1 title").arg(i);
+            link.browser = i % 3 ? QStringLiteral("Arc") : QString::fromUtf16(u"Br\u00f6wser \"q\"");
+            link.collection = i % 2 ? QStringLiteral("Inbox") : QStringLiteral("Read / later");
+            link.createdAt = 800000000.0 + i * 0.25;
+            link.note = i % 7 == 0 ? mark + QString::fromUtf16(u"note\n\U0001F600 ") + QString::number(i)
+                                   : QString();
+            link.tags = {QStringLiteral("tag%1").arg(i % 50), QString::fromUtf16(u"caf\u00e9")};
+            if (i % 5 == 0)
+                link.iconURL = QStringLiteral("https://site%1.example/favicon.ico").arg(i % 31);
+            if (i % 4 == 0)
+                link.importance = LinkImportance::important;
+            link.isFavorite = i % 2;
+            link.isArchived = i % 9 == 0;
+            links.append(link);
+        }
+        Library library;
+        library.collections = {QStringLiteral("Read / later")};
+        library.setLinks(links);
+
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        QVERIFY(file.save(library).ok());
+        const auto loaded = file.load();
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value(), library);
+        const QByteArray bytes = readBytes(file.path());
+        QCOMPARE(LibraryFile::decode(bytes).value(), library);
+
+        // A member of the wrong type in one link, then in two far apart.
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Link %1 title\"").arg(i).toUtf8();
+        };
+        QByteArray wrong = bytes;
+        wrong.replace(titleOf(9001), "\"title\" : 9001");
+        writeBytes(file.path(), wrong);
+        QVERIFY(!file.load().ok());
+        QVERIFY2(file.load().error().message.contains(u"(link 9002: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+        wrong.replace(titleOf(20), "\"title\" : null");
+        writeBytes(file.path(), wrong);
+        QVERIFY2(file.load().error().message.contains(u"(link 21: “title” must be a string)."),
+                 qPrintable(file.load().error().message));
+
+        // Bytes that are not UTF-8 in a late link: the QtCore reader's message.
+        QByteArray broken = bytes;
+        broken.replace(titleOf(11000), "\"title\" : \"Link \xC3 title\"");
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(broken, &parseError);
+        QVERIFY(parseError.error != QJsonParseError::NoError);
+        writeBytes(file.path(), broken);
+        QCOMPARE(file.load().error().message,
+                 QStringLiteral("The file “library.json” couldn’t be read because it isn’t in the "
+                                "correct format (it is not valid JSON: %1 at byte %2).")
+                     .arg(parseError.errorString())
+                     .arg(parseError.offset));
+
+        // What only the QtCore reader takes (a repeated member, half of a surrogate pair) in a
+        // late link reads as it reads it.
+        QByteArray lenient = bytes;
+        lenient.replace(titleOf(8000), "\"title\" : 1, \"title\" : \"Second \\ud83d\"");
+        writeBytes(file.path(), lenient);
+        const auto read = file.load();
+        QVERIFY(read.ok());
+        QCOMPARE(read->links()[8000].title, QString::fromUtf16(u"Second \xD83D"));
+        QCOMPARE(read->links().size(), count);
+        QCOMPARE(read->links()[7999], library.links()[7999]);
+        QCOMPARE(read->links()[8001], library.links()[8001]);
+    }
+
+    // An id is the 36-character form with hexadecimal digits of either case and nothing else.
+    void idsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("lower case") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e") << true;
+        QTest::newRow("upper case") << QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E") << true;
+        QTest::newRow("mixed case") << QStringLiteral("0f8FAD5b-d9Cb-469f-A165-70867728950e") << true;
+        QTest::newRow("every digit") << QStringLiteral("01234567-89ab-cdef-ABCD-EF0123456789") << true;
+        QTest::newRow("g") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950g") << false;
+        QTest::newRow("blank") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950 ") << false;
+        QTest::newRow("dash moved") << QStringLiteral("0f8fad5bd-9cb-469f-a165-70867728950e") << false;
+        QTest::newRow("dash as digit") << QStringLiteral("0f8fad5b-d9cb-469f-a165-7086772895-e") << false;
+        QTest::newRow("letter beyond ASCII") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-7086772895\u00e9e")
+                                             << false;
+        QTest::newRow("full-width digit") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-70867728950\uFF11")
+                                          << false;
+        QTest::newRow("short") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950") << false;
+        QTest::newRow("long") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950ee") << false;
+    }
+    void idsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QJsonObject link = validLinkObject();
+        link["id"] = text;
+        const auto read = LibraryFile::decode(document({link}));
+        QCOMPARE(read.ok(), valid);
+        if (valid)
+            QCOMPARE(read->links()[0].id, QUuid::fromString(text));
+        else
+            QVERIFY(read.error().message.contains(u"“id” must be a UUID"));
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("empty file") << QByteArray() << Kind::corrupt;
+        QTest::newRow("not json") << QByteArray("{\"links\": [") << Kind::corrupt;
+        QTest::newRow("an array") << QByteArray("[]") << Kind::corrupt;
+        QTest::newRow("no version") << document({}, QJsonValue::Undefined) << Kind::corrupt;
+        QTest::newRow("version as text") << document({}, "1") << Kind::corrupt;
+        QTest::newRow("fractional version") << document({}, 1.5) << Kind::corrupt;
+        QTest::newRow("version 2") << document({validLinkObject()}, 2) << Kind::unsupportedVersion;
+        QTest::newRow("version 0") << document({}, 0) << Kind::unsupportedVersion;
+        QJsonObject malformed = validLinkObject();
+        malformed.remove("id");
+        QTest::newRow("version 2 and malformed") << document({malformed}, 2) << Kind::corrupt;
+        QTest::newRow("collections not a list")
+            << QByteArray(R"({"collections": "Inbox", "links": [], "version": 1})") << Kind::corrupt;
+        QTest::newRow("collection name a number")
+            << QByteArray(R"({"collections": [1], "links": [], "version": 1})") << Kind::corrupt;
+        QTest::newRow("links missing") << QByteArray(R"({"collections": [], "version": 1})")
+                                       << Kind::corrupt;
+        QTest::newRow("link not an object") << document({QJsonValue("x")}) << Kind::corrupt;
+        for (const char* key : {"browser", "collection", "createdAt", "id", "isArchived",
+                                "isFavorite", "note", "title", "url"}) {
+            QJsonObject missing = validLinkObject();
+            missing.remove(key);
+            QTest::addRow("%s missing", key) << document({missing}) << Kind::corrupt;
+            QJsonObject null = validLinkObject();
+            null[key] = QJsonValue::Null;
+            QTest::addRow("%s null", key) << document({null}) << Kind::corrupt;
+        }
+        const QList<std::pair<const char*, QJsonValue>> wrongTypes{
+            {"browser", 1},          {"title", true},      {"url", QJsonArray{}},
+            {"note", 0},             {"createdAt", "now"}, {"isArchived", 0},
+            {"isFavorite", "true"},  {"id", 7},            {"id", "not-a-uuid"},
+            {"id", "{0f8fad5b-d9cb-469f-a165-70867728950e}"},
+            {"id", "0f8fad5bd9cb469fa16570867728950e"},
+            {"importance", "Important"}, {"importance", "not_needed"}, {"importance", 1},
+            {"iconURL", 5},          {"tags", "a,b"},      {"tags", QJsonArray{"a", 1}},
+        };
+        for (const auto& [key, value] : wrongTypes) {
+            QJsonObject wrong = validLinkObject();
+            wrong[key] = value;
+            QTest::addRow("%s is %s", key,
+                          QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).constData())
+                << document({wrong}) << Kind::corrupt;
+        }
+    }
+    void badInput()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        const auto loaded = LibraryFile(path).load();
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.error().kind, kind);
+        QVERIFY(loaded.error().message.contains("library.json"));
+        QVERIFY(loaded.error().message.endsWith(u'.'));
+        QCOMPARE(readBytes(path), bytes); // nothing on disk changed
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"library.json"});
+    }
+
+    void unreadableFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("library.json"));
+        const auto loaded = LibraryFile(dir.filePath("library.json")).load();
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.error().kind, Kind::unreadable);
+    }
+
+    void failedSavesLeaveThePreviousFile()
+    {
+        QTemporaryDir dir;
+        // A name so long that the temporary file beside it cannot be created: the write fails
+        // even for a user whom permissions do not stop.
+        const QString path = dir.filePath(QString(250, u'n'));
+        const LibraryFile file(path);
+        Library library = largeLibrary(0, 3);
+        writeBytes(path, LibraryFile::encode(library).value());
+        const QByteArray before = readBytes(path);
+
+        Library changed = largeLibrary(1, 5);
+        const auto failed = file.save(changed);
+        QVERIFY(!failed.ok());
+        QCOMPARE(failed.error().kind, Kind::writeFailed);
+        QCOMPARE(readBytes(path), before);
+
+        // A date JSON cannot hold: nothing is written at all.
+        changed.mutableLinks()[0].createdAt = std::nan("");
+        const LibraryFile normal(dir.filePath("library.json"));
+        QVERIFY(normal.save(library).ok());
+        const QByteArray normalBefore = readBytes(normal.path());
+        const auto notEncodable = normal.save(changed);
+        QVERIFY(!notEncodable.ok());
+        QCOMPARE(notEncodable.error().kind, Kind::notEncodable);
+        QCOMPARE(readBytes(normal.path()), normalBefore);
+
+        // The folder cannot be made when a file stands in its place.
+        writeBytes(dir.filePath("blocker"), "x");
+        const auto noFolder = LibraryFile(dir.filePath("blocker/library.json")).save(library);
+        QVERIFY(!noFolder.ok());
+        QCOMPARE(noFolder.error().kind, Kind::folderUnavailable);
+    }
+
+    // A save replaces the file's content, not what the user made of the file: a library
+    // reached through a symbolic link is written where the link leads, and the file keeps its
+    // permissions.
+    void savingKeepsTheLinkAndThePermissions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("real"));
+        const QString real = dir.filePath("real/kept.json");
+        const QString link = dir.filePath("library.json");
+        QVERIFY(QFile::link("real/kept.json", link));
+        const LibraryFile file(link);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QFile::Permissions chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(real, chosen));
+
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(LibraryFile(real).load().value(), largeLibrary(1, 3));
+        QCOMPARE(QFile::permissions(real) & ~(QFile::ReadUser | QFile::WriteUser), chosen);
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"kept.json"});
+    }
+
+    void readOnlyFolder()
+    {
+        if (Unprivileged::rerun())
+            return;
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        QVERIFY(file.save(largeLibrary(0, 2)).ok());
+        const QByteArray before = readBytes(file.path());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        const auto failed = file.save(largeLibrary(1, 2));
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!failed.ok());
+        QCOMPARE(readBytes(file.path()), before);
+    }
+
+    // Kills a process that is saving a library at more than two hundred points spread over the
+    // whole save: at byte offsets spread over the whole document (the system stops the process
+    // as it writes past its file size limit) and at moments spread over the whole time a save
+    // takes, its last steps included. After each kill the file is exactly the complete old
+    // library (or, for a save that got through, the complete new one), and at most the killed
+    // save's own temporary copy is left: every save first removes the stale ones.
+    void interruptedSaveLeavesACompleteFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        const Library libraries[2] = {largeLibrary(0, kKillLibrarySize),
+                                      largeLibrary(1, kKillLibrarySize)};
+        const QByteArray bytes[2] = {LibraryFile::encode(libraries[0]).value(),
+                                     LibraryFile::encode(libraries[1]).value()};
+        QVERIFY(bytes[0] != bytes[1]);
+
+        QVERIFY(file.save(libraries[0]).ok());
+        // How long a save takes in the writer process decides where the timed kills land: a
+        // fresh process saves more slowly than this one, warmed up, does. The slowest of three
+        // saves, each of the library already on disk.
+        qint64 saveNanos = 1000000;
+        for (int run = 0; run < 3; ++run) {
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TUCKERY_WRITER_TARGET", path);
+            env.insert("TUCKERY_WRITER_VARIANT", "0");
+            writer.setProcessEnvironment(env);
+            writer.start(QCoreApplication::applicationFilePath(), {"-silent", "writerProcess"});
+            QVERIFY(writer.waitForFinished(30000));
+            const QByteArray output = writer.readAllStandardOutput();
+            const qsizetype at = output.indexOf("saved in ");
+            QVERIFY2(at >= 0, output.constData());
+            const qint64 nanos = output.mid(at + 9).split(' ').first().toLongLong();
+            QVERIFY(nanos > 0);
+            saveNanos = std::max(saveNanos, nanos);
+        }
+
+        constexpr int byteKills = 200;
+        constexpr int timedKills = 40;
+        int onDisk = 0;
+        int leftTemporaries = 0;
+        int replaced = 0;
+        for (int round = 0; round < byteKills + timedKills + 1; ++round) {
+            const int wanted = 1 - onDisk;
+            const bool byBytes = round < byteKills;
+            const bool letFinish = round == byteKills + timedKills;
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TUCKERY_WRITER_TARGET", path);
+            env.insert("TUCKERY_WRITER_VARIANT", QString::number(wanted));
+            const qint64 limit = qint64(bytes[wanted].size()) * round / byteKills;
+            if (byBytes)
+                env.insert("TUCKERY_WRITER_BYTES", QString::number(limit));
+            writer.setProcessEnvironment(env);
+            writer.setProcessChannelMode(QProcess::SeparateChannels);
+            writer.start(QCoreApplication::applicationFilePath(), {"-silent", "writerProcess"});
+            QVERIFY(writer.waitForStarted());
+            QByteArray output;
+            while (!output.contains("ready\n")) {
+                QVERIFY2(writer.waitForReadyRead(20000), "the writer never got ready");
+                output += writer.readAllStandardOutput();
+            }
+            bool finished = false;
+            if (byBytes) {
+                // Stopped by the system at `limit` bytes of its temporary copy.
+                QVERIFY(writer.waitForFinished(30000));
+                QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            } else if (letFinish) {
+                QVERIFY(writer.waitForFinished(30000));
+                QCOMPARE(writer.exitCode(), 0);
+                finished = true;
+            } else {
+                const int k = round - byteKills;
+                QThread::usleep(qint64(saveNanos * 1.3 * k / timedKills) / 1000);
+                finished = writer.state() == QProcess::NotRunning
+                           && writer.exitStatus() == QProcess::NormalExit;
+                writer.kill();
+                QVERIFY(writer.waitForFinished(10000));
+                finished = finished || writer.exitStatus() == QProcess::NormalExit;
+            }
+
+            const QByteArray now = readBytes(path);
+            const int found = now == bytes[0] ? 0 : now == bytes[1] ? 1 : -1;
+            QVERIFY2(found >= 0, qPrintable(QStringLiteral("round %1 left %2 bytes that are "
+                                                           "neither library")
+                                                .arg(round)
+                                                .arg(now.size())));
+            if (byBytes || !finished) {
+                // A save stopped before its end leaves the old library; one stopped at its very
+                // last step may have put the new one in place.
+                QVERIFY2(found == onDisk || !byBytes,
+                         qPrintable(QStringLiteral("round %1: a save stopped at byte %2 replaced "
+                                                   "the library")
+                                        .arg(round)
+                                        .arg(limit)));
+            } else {
+                QCOMPARE(found, wanted);
+            }
+            const auto loaded = file.load();
+            QVERIFY(loaded.ok());
+            QVERIFY(loaded.value() == libraries[found]);
+            const QStringList temporaries = temporaryCopies(dir.path());
+            QVERIFY2(temporaries.size() <= 1, qPrintable(temporaries.join(u' ')));
+            leftTemporaries += int(temporaries.size());
+            if (found != onDisk)
+                ++replaced;
+            onDisk = found;
+        }
+        QVERIFY(replaced > 0);
+        // The next save removes what the last killed save left.
+        QVERIFY(file.save(libraries[onDisk]).ok());
+        QCOMPARE(temporaryCopies(dir.path()), QStringList());
+        qInfo("%d kills, %d temporary copies left behind and removed by the next save, "
+              "%d saves completed",
+              byteKills + timedKills, leftTemporaries, replaced);
+    }
+
+    // Runs only as the child process of interruptedSaveLeavesACompleteFile.
+    void writerProcess()
+    {
+        const QString target = qEnvironmentVariable("TUCKERY_WRITER_TARGET");
+        if (target.isEmpty())
+            QSKIP("runs only as the writer process of interruptedSaveLeavesACompleteFile");
+        const Library library =
+            largeLibrary(qEnvironmentVariableIntValue("TUCKERY_WRITER_VARIANT"), kKillLibrarySize);
+        if (qEnvironmentVariableIsSet("TUCKERY_WRITER_BYTES")) {
+            // Writing past the limit stops the process (SIGXFSZ), without a core file.
+            const rlim_t limit = rlim_t(qEnvironmentVariable("TUCKERY_WRITER_BYTES").toLongLong());
+            const rlimit fileSize{limit, limit};
+            const rlimit core{0, 0};
+            QVERIFY(setrlimit(RLIMIT_CORE, &core) == 0);
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &fileSize) == 0);
+        }
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(LibraryFile(target).save(library).ok());
+        printf("saved in %lld ns\n", static_cast<long long>(timer.nsecsElapsed()));
+        fflush(stdout);
+    }
+
+    // A save removes the temporary copies stopped saves of the same file left behind, and
+    // nothing else: not the copy of a save still running, not a user's own files, however
+    // much their names look like a copy's.
+    void staleTemporaryCopiesGo()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QStringList users{"library.json.backup", "library.json.Backup", "library.json.Ab12Cd",
+                                "library.json.zzzzzz", "library.json.bak", "other.json.Ab12Cd"};
+        for (const QString& name : users)
+            writeBytes(dir.filePath(name), "{\"partial");
+        QVERIFY(QDir(dir.path()).mkdir("library.json.Folder"));
+        const QStringList before = temporaryCopies(dir.path());
+
+        // Each save starts by removing the stale copies: of the killed saves' copies the last
+        // one is left, beside the running save's.
+        StoppedSave::Held running(path);
+        QVERIFY(running.isHeld());
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QStringList made = temporaryCopies(dir.path());
+        for (const QString& name : before)
+            made.removeOne(name);
+        QCOMPARE(made.size(), 2);
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+
+        // The two killed saves' copies go; the running save's copy stays.
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QCOMPARE(file.load().value(), largeLibrary(1, 3));
+        const auto remaining = [&dir] {
+            QStringList names =
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            names.sort();
+            return names;
+        };
+        QStringList left = remaining();
+        const QStringList copiesLeft = [&] {
+            QStringList copies;
+            for (const QString& name : made) {
+                if (left.contains(name))
+                    copies.append(name);
+            }
+            return copies;
+        }();
+        QCOMPARE(copiesLeft.size(), 1);
+        for (const QString& name : users)
+            QVERIFY2(left.contains(name), qPrintable(name));
+        QCOMPARE(readBytes(dir.filePath("library.json.backup")), QByteArray("{\"partial"));
+
+        // Once that save is gone, its copy is stale too, and the next start (or save) removes it.
+        running.end();
+        file.removeStaleTemporaries();
+        QStringList expected = users + QStringList{"library.json", "library.json.Folder"};
+        expected.sort();
+        QCOMPARE(remaining(), expected);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        QCOMPARE(remaining(), expected);
+    }
+
+    // Saves of one file running side by side, each also clearing stale copies: every save
+    // gets through, the file ends as one of the libraries, and nothing is left beside it.
+    void savesSideBySide()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        constexpr int kThreads = 4;
+        constexpr int kSaves = 30;
+        std::atomic<int> failed = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const Library library = largeLibrary(t, 200);
+                for (int i = 0; i < kSaves; ++i) {
+                    if (!LibraryFile(path).save(library).ok())
+                        ++failed;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(failed.load(), 0);
+        const Library loaded = LibraryFile(path).load().value();
+        bool known = false;
+        for (int t = 0; t < kThreads; ++t)
+            known = known || loaded == largeLibrary(t, 200);
+        QVERIFY(known);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"library.json"});
+    }
+
+    // The record of the copies saves make is trusted only for names of copies beside the
+    // file, and a file of its name that is not such a record is left alone.
+    void onlyRecordedCopiesGo()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("data"));
+        const QString path = dir.filePath("data/library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QStringList others{dir.filePath("data/library.json.backup"),
+                                 dir.filePath("data/other.json.Ab12Cd"),
+                                 dir.filePath("data/library.json.Ab12Cd7"),
+                                 dir.filePath("library.json.Ab12Cd")};
+        for (const QString& other : others)
+            writeBytes(other, "mine");
+
+        // A running save's record, with lines added that name other files.
+        StoppedSave::Held running(path);
+        QVERIFY(running.isHeld());
+        QVERIFY(QFileInfo::exists(record));
+        {
+            QFile lines(record);
+            QVERIFY(lines.open(QIODevice::Append));
+            lines.write("other.json.Ab12Cd\n../library.json.Ab12Cd\n/library.json.Ab12Cd\n"
+                        "library.json.Ab12Cd7\n\n");
+        }
+        running.end();
+        QCOMPARE(temporaryCopies(dir.filePath("data")).size(), 2); // its copy and the backup
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QCOMPARE(temporaryCopies(dir.filePath("data")), QStringList{"library.json.backup"});
+        QVERIFY(!QFileInfo::exists(record));
+        for (const QString& other : others)
+            QCOMPARE(readBytes(other), QByteArray("mine"));
+
+        // A user's file that happens to have the record's name.
+        const QByteArray notARecord = "library.json.Ab12Cd\n";
+        writeBytes(record, notARecord);
+        writeBytes(dir.filePath("data/library.json.Ab12Cd"), "mine");
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        file.removeStaleTemporaries();
+        QCOMPARE(readBytes(record), notARecord);
+        QCOMPARE(readBytes(dir.filePath("data/library.json.Ab12Cd")), QByteArray("mine"));
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+
+        // Nor does a record that something else keeps locked stop a save for long.
+        QFile::remove(record);
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QFile locked(record);
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        QCOMPARE(::flock(locked.handle(), LOCK_EX | LOCK_NB), 0);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+        QCOMPARE(locked.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(LibraryFileTest)
+#include "tst_LibraryFile.moc"
