@@ -328,6 +328,11 @@ private:
         std::optional<LibraryUndo> library;
         std::optional<ArchiveUndo> archive;
     };
+    // The tag refinement as a change moved it.
+    struct SelectedTagMove {
+        std::optional<QString> before;
+        std::optional<QString> after;
+    };
     // A change applied but not yet known to be in the file.
     struct PendingWrite {
         quint64 ticket = 0;                // the writer's number for it
@@ -335,6 +340,7 @@ private:
         UndoOffers before;                 // the undo offers just before it
         bool captureFeedback = false;
         std::function<void(bool saved)> done;
+        std::optional<SelectedTagMove> selectedTag; // set when the change moved the refinement
     };
 
     // The write-and-undo pattern of every library change: the change is made on the library,
@@ -377,6 +383,9 @@ private:
     void handOver(UndoOffers before, std::optional<LibraryUndo> revert, bool captureFeedback,
                   LibraryChange change, std::function<void(bool saved)> done);
     void libraryWritten(const LibraryWriter::Outcome& outcome);
+    // Moves the tag refinement along with the change just handed to the writer: should its
+    // write fail, the refinement goes back with the library.
+    void moveSelectedTagWithChange(const std::optional<QString>& tag);
 
     // Capture paths.
     void finishCapture(CaptureAction action, bool closeTab, const CapturedTabs& result);

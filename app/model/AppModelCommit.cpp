@@ -206,7 +206,7 @@ void AppModel::handOver(UndoOffers before, std::optional<LibraryUndo> revert, bo
 {
     const quint64 ticket = m_writer->write(std::move(change));
     m_pendingWrites.push_back(PendingWrite{ticket, std::move(revert), std::move(before),
-                                           captureFeedback, std::move(done)});
+                                           captureFeedback, std::move(done), std::nullopt});
 }
 
 void AppModel::libraryWritten(const LibraryWriter::Outcome& outcome)
@@ -226,15 +226,21 @@ void AppModel::libraryWritten(const LibraryWriter::Outcome& outcome)
     std::deque<PendingWrite> failed;
     failed.swap(m_pendingWrites);
     Library restored = m_library;
+    // A tag refinement that a change moved goes back with it, unless the user has chosen
+    // another tag since.
+    std::optional<QString> selectedTag = m_selectedTag;
     bool captureFeedback = false;
     bool windowFeedback = false;
     for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
         if (it->revert)
             restored = it->revert->previous(restored);
+        if (it->selectedTag && selectedTag == it->selectedTag->after)
+            selectedTag = it->selectedTag->before;
         (it->captureFeedback ? captureFeedback : windowFeedback) = true;
     }
     if (!(restored == m_library))
         applyLibrary(restored);
+    setSelectedTag(selectedTag);
     m_writer->resume(m_library);
     setLastLibraryUndo(failed.front().before.library);
     setArchiveUndo(failed.front().before.archive);
@@ -247,6 +253,13 @@ void AppModel::libraryWritten(const LibraryWriter::Outcome& outcome)
         if (change.done)
             change.done(false);
     }
+}
+
+void AppModel::moveSelectedTagWithChange(const std::optional<QString>& tag)
+{
+    if (!m_pendingWrites.empty())
+        m_pendingWrites.back().selectedTag = SelectedTagMove{m_selectedTag, tag};
+    setSelectedTag(tag);
 }
 
 void AppModel::flush()

@@ -27,7 +27,7 @@ bool AppModel::renameTag(const QString& oldName, const QString& newName)
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(oldName)) {
         const QStringList normalized = SavedLink::normalizedTags({newName});
         if (!normalized.isEmpty())
-            setSelectedTag(normalized.front());
+            moveSelectedTagWithChange(normalized.front());
     }
     return true;
 }
@@ -44,6 +44,6 @@ bool AppModel::deleteTag(const QString& name)
         }))
         return false;
     if (LinkSearch::folded(m_selectedTag.value_or(QString())) == LinkSearch::folded(name))
-        setSelectedTag(std::nullopt);
+        moveSelectedTagWithChange(std::nullopt);
     return true;
 }

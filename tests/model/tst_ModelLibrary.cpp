@@ -32,6 +32,8 @@ private Q_SLOTS:
     void emptyArchiveCannotBeUndone();
     void renameAndRemoveTags();
     void tagEditsOnBrokenLibrary();
+    void failedTagEditsLeaveTheRefinement_data();
+    void failedTagEditsLeaveTheRefinement();
     void exportAndImportBackups();
     void importMergesCollectionsAndRefusesBadBackups();
     void showInFinderBeforeAndAfterTheFirstSave();
@@ -453,6 +455,73 @@ void ModelLibrary::tagEditsOnBrokenLibrary()
     QVERIFY(!model.setArchived(true, {QUuid::createUuid()}));
     QVERIFY(!model.error());
     QCOMPARE(fixture.libraryBytes(), QByteArray("garbage"));
+}
+
+void ModelLibrary::failedTagEditsLeaveTheRefinement_data()
+{
+    // Each edit is "old>new" (a rename) or "-name" (a removal); all are made while the file
+    // cannot be written. `picked`, when not empty, is a tag the user chose afterwards.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("rename of the selected tag") << QStringList{"design>craft"} << QString() << "design";
+    QTest::newRow("rename in letter case") << QStringList{"design>Design"} << QString() << "design";
+    QTest::newRow("removal of the selected tag") << QStringList{"-DESIGN"} << QString() << "design";
+    QTest::newRow("two renames in a row") << QStringList{"design>craft", "craft>art"} << QString() << "design";
+    QTest::newRow("a rename, then a removal") << QStringList{"design>craft", "-craft"} << QString() << "design";
+    QTest::newRow("another tag's rename") << QStringList{"ux>ui"} << QString() << "design";
+    QTest::newRow("a tag chosen since") << QStringList{"design>craft"} << "ux" << "ux";
+}
+
+// A tag edit whose write fails is taken back whole: the library, the tag the list is refined
+// by and the undo offers are again those of the file.
+void ModelLibrary::failedTagEditsLeaveTheRefinement()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QString, picked);
+    QFETCH(QString, expected);
+    ModelFixture fixture;
+    Library library;
+    library.insert({ModelFixture::link("https://a.example/", "A", {"design"}),
+                    ModelFixture::link("https://b.example/", "B", {"design", "ux"}),
+                    ModelFixture::link("https://c.example/", "C", {"ux"})});
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    QVERIFY(model.add(QStringLiteral("https://d.example/"), QStringLiteral("D"), QStringLiteral("Inbox"), {},
+                      {QStringLiteral("design")}));
+    model.flush();
+    QVERIFY(model.setArchived(true, {model.library().links().front().id}));
+    model.flush();
+    const Library before = model.library();
+    const QString undoTitle = model.undoTitle();
+    const auto archiveUndo = model.archiveUndo();
+    QVERIFY(archiveUndo);
+    model.setSelectedTag(QStringLiteral("design"));
+    const QList<SavedLink> shown = model.visibleLinks();
+    QCOMPARE(shown.size(), 2);
+    model.setToast(std::nullopt);
+
+    // A folder where the file should be: the atomic write cannot replace it.
+    QFile::remove(fixture.libraryPath);
+    QVERIFY(QDir().mkpath(fixture.libraryPath));
+    for (const QString& edit : edits) {
+        if (edit.startsWith(u'-'))
+            QVERIFY(model.deleteTag(edit.mid(1)));
+        else
+            QVERIFY(model.renameTag(edit.section(u'>', 0, 0), edit.section(u'>', 1)));
+    }
+    if (!picked.isEmpty())
+        model.setSelectedTag(picked);
+    model.flush();
+
+    QVERIFY(model.error() && model.error()->startsWith(QStringLiteral("Couldn’t write to your library. ")));
+    QCOMPARE(model.library(), before);
+    QCOMPARE(model.selectedTag(), std::optional(expected));
+    QCOMPARE(model.undoTitle(), undoTitle);
+    QCOMPARE(model.archiveUndo(), archiveUndo);
+    QVERIFY(!model.toast()); // no "Tag updated" notice
+    if (picked.isEmpty())
+        QCOMPARE(model.visibleLinks(), shown);
 }
 
 void ModelLibrary::exportAndImportBackups()
