@@ -245,17 +245,19 @@ bool AppModel::saveDraft(const SavedLink& link, std::function<void(bool saved)> 
         annotated.note = link.note;
     }
     annotated.tags = SavedLink::normalizedTags(link.tags);
-    // The editor stays open until the file holds the link: then it closes, and the counts, the
-    // notice and closing the tab follow. Should the write fail, the editor is still there as the
-    // user left it, beside the failure notice.
-    const QUuid draftID = link.id;
-    const auto written = [this, link, isNew, closeTarget, draftID, finished = std::move(finished)](bool saved) {
+    // The editor stays open until the file holds the link: then the draft it showed when Save
+    // was pressed ends and the editor closes, and the counts, the notice and closing the tab
+    // follow. Should the write fail, the editor is still there as the user left it, beside the
+    // failure notice.
+    const std::optional<QUuid> savedDraft = m_draft ? std::optional(m_draft->id()) : std::nullopt;
+    const auto written = [this, link, isNew, closeTarget, savedDraft, finished = std::move(finished)](bool saved) {
         if (!saved) {
             if (finished)
                 finished(false);
             return;
         }
-        if (m_draft && m_draft->id() == draftID) {
+        // A newer draft, begun after that one was cancelled, stays open.
+        if (!m_draft || m_draft->id() == savedDraft) {
             setDraft(std::nullopt);
             if (closeCaptureEditor)
                 closeCaptureEditor();

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void editorSaveOfStoredLinkUnderNewAddress();
     void editorSaveOfKnownAddressWithBlanks_data();
     void editorSaveOfKnownAddressWithBlanks();
+    void editorSaveEndsTheDraftItSaved_data();
+    void editorSaveEndsTheDraftItSaved();
 };
 
 void ModelCapture::quickRoadFromHotKeyToFile()
@@ -611,6 +613,59 @@ void ModelCapture::editorSaveOfKnownAddressWithBlanks()
     QCOMPARE(counted(model, UsageEvent::linksSaved), 0);
     QCOMPARE(counted(model, UsageEvent::clipboardSaved), 0);
     QCOMPARE(counted(model, UsageEvent::noteSaved), 1);
+}
+
+void ModelCapture::editorSaveEndsTheDraftItSaved_data()
+{
+    QTest::addColumn<bool>("underDraftID");     // the saved link carries the draft's id
+    QTest::addColumn<bool>("newerDraft");       // cancelled and another draft begun before the write ends
+    QTest::newRow("under the draft's id") << true << false;
+    QTest::newRow("under another link's id") << false << false;
+    QTest::newRow("under the draft's id, a newer draft meanwhile") << true << true;
+    QTest::newRow("under another link's id, a newer draft meanwhile") << false << true;
+}
+
+// Once the file holds the saved link, the draft that was open when Save was pressed ends and
+// the editor closes, whatever id the saved link has; a draft begun meanwhile stays open.
+void ModelCapture::editorSaveEndsTheDraftItSaved()
+{
+    QFETCH(bool, underDraftID);
+    QFETCH(bool, newerDraft);
+    ModelFixture fixture;
+    AppModel& model = fixture.start();
+    QList<QUuid> shown;
+    int closed = 0;
+    model.showCaptureEditor = [&](const CaptureDraft& draft) { shown.append(draft.id()); };
+    model.closeCaptureEditor = [&] { ++closed; };
+    model.beginDraft(ModelFixture::link("https://a.example/draft", "Draft"), CaptureAction::note, std::nullopt);
+    QVERIFY(model.draft());
+    SavedLink edited = underDraftID ? model.draft()->link
+                                    : ModelFixture::link("https://a.example/other", "Other");
+    QCOMPARE(edited.id == model.draft()->id(), underDraftID);
+    edited.note = QStringLiteral("a note");
+    QVERIFY(model.saveDraft(edited));
+    const SavedLink next = ModelFixture::link("https://a.example/next", "Next");
+    if (newerDraft) {
+        model.setDraft(std::nullopt);
+        model.beginDraft(next, CaptureAction::note, std::nullopt);
+    }
+    model.flush();
+
+    const QList<SavedLink> onDisk = fixture.libraryOnDisk().links();
+    QVERIFY(std::any_of(onDisk.begin(), onDisk.end(), [&](const SavedLink& link) { return link.url == edited.url; }));
+    QCOMPARE(model.toast()->title, QStringLiteral("Link saved"));
+    if (newerDraft) {
+        QCOMPARE(closed, 0);
+        QVERIFY(model.draft());
+        QCOMPARE(model.draft()->id(), next.id);
+        return;
+    }
+    QCOMPARE(closed, 1);
+    QVERIFY(!model.draft());
+    // The next capture opens an editor of its own.
+    model.beginDraft(next, CaptureAction::note, std::nullopt);
+    QCOMPARE(model.draft()->id(), next.id);
+    QCOMPARE(shown.last(), next.id);
 }
 
 QTEST_MAIN(ModelCapture)
