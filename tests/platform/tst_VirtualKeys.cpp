@@ -1,8 +1,11 @@
+#include <QFile>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
 #include "VirtualKeys.h"
+#include "capture/CaptureShortcut.h"
 
 class VirtualKeysTest : public QObject {
     Q_OBJECT
@@ -64,6 +67,41 @@ private Q_SLOTS:
             QVERIFY(!press.charactersIgnoringModifiers);
         else
             QCOMPARE(press.charactersIgnoringModifiers, characters);
+    }
+
+    void readmeNamesTheKeyOfEachModifier_data()
+    {
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<QString>("keyName"); // as the keyboard and the desktop name it
+        QTest::newRow("Ctrl") << int(Qt::ControlModifier) << "Ctrl";
+        QTest::newRow("Alt") << int(Qt::AltModifier) << "Alt";
+        QTest::newRow("Meta") << int(Qt::MetaModifier) << "Super";
+        QTest::newRow("Shift") << int(Qt::ShiftModifier | Qt::ControlModifier) << "Shift";
+    }
+
+    // The glyph that a press of the key shows in a shortcut's label is the one the README
+    // tells the user to press that key for.
+    void readmeNamesTheKeyOfEachModifier()
+    {
+        QFETCH(int, modifier);
+        QFETCH(QString, keyName);
+        const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::KeyboardModifiers(modifier));
+        const std::optional<CaptureShortcut> shortcut = CaptureShortcut::from(VirtualKeys::keyPress(event));
+        QVERIFY(shortcut);
+        // The modifiers' glyphs come first, in the order ⌃⌥⇧⌘: Shift, which a shortcut needs
+        // another key with, is pressed with Ctrl.
+        const QString glyph = shortcut->label().left(1);
+        QVERIFY(glyph != u"K");
+
+        QFile readme(QStringLiteral(TUCKERY_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll()).simplified();
+        // "press Ctrl for ⌘", "Super (the Windows key) for ⌃", "⇧ is Shift", "⌘ …, press Ctrl"
+        const QString name = QRegularExpression::escape(keyName);
+        const QString sign = QRegularExpression::escape(glyph);
+        const QRegularExpression told(
+            QStringLiteral("\\b%1\\b[^,;.⌘⌥⌃⇧]* for %2|%2 is %1\\b|%2[^;.]* press %1\\b").arg(name, sign));
+        QVERIFY2(text.contains(told), qPrintable(glyph + QStringLiteral(" → ") + keyName));
     }
 };
 
