@@ -155,8 +155,13 @@ void LibraryView::confirmEmptyArchive()
 void LibraryView::presentError()
 {
     const std::optional<QString>& error = m_model.error();
-    if (m_alert && m_alertIsError && !error) {
-        m_alert->reject();
+    if (m_alert && m_alertIsError) {
+        // The alert up shows the error the model holds now: gone, it closes; replaced, it shows
+        // the newer one.
+        if (!error)
+            m_alert->reject();
+        else if (*error != m_shownError)
+            showError(*error);
         return;
     }
     // The alert waits while a sheet or the deletion confirmation is up, and while the screen is
@@ -164,23 +169,38 @@ void LibraryView::presentError()
     if (!error || m_alert || !isVisible() || m_model.showingAdd() || m_model.selectedID() || m_model.sharingLink()
         || m_bulkAction)
         return;
-    const QString text = *error;
-    QMessageBox* alert = openAlert(this, QStringLiteral("Couldn’t finish that"), text);
+    QMessageBox* alert = openAlert(this, QStringLiteral("Couldn’t finish that"), *error);
     alert->setObjectName(QStringLiteral("errorAlert"));
     QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
-    QPushButton* automation = nullptr;
-    if (text.contains(QStringLiteral("Automation"), Qt::CaseSensitive))
-        automation = alert->addButton(QStringLiteral("Automation Settings"), QMessageBox::ActionRole);
     m_alert = alert;
     m_alertIsError = true;
-    connect(alert, &QMessageBox::finished, this, [this, alert, automation] {
-        if (automation && alert->clickedButton() == automation && m_model.environment().workspace)
+    m_automation = nullptr;
+    showError(*error);
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (m_automation && alert->clickedButton() == m_automation && m_model.environment().workspace)
             m_model.environment().workspace->openAutomationSettings();
         if (m_alert == alert)
             m_alert = nullptr;
-        m_model.setError(std::nullopt);
+        // Only the error the user saw is cleared; one that came after it is shown next.
+        if (m_model.error() == m_shownError)
+            m_model.setError(std::nullopt);
+        else
+            presentError();
     });
     alert->open();
+}
+
+void LibraryView::showError(const QString& text)
+{
+    m_shownError = text;
+    m_alert->setInformativeText(text);
+    const bool automation = text.contains(QStringLiteral("Automation"), Qt::CaseSensitive);
+    if (automation && !m_automation) {
+        m_automation = m_alert->addButton(QStringLiteral("Automation Settings"), QMessageBox::ActionRole);
+    } else if (!automation && m_automation) {
+        m_alert->removeButton(m_automation);
+        delete m_automation;
+    }
 }

@@ -17,6 +17,7 @@ class LibraryListView;
 class LibraryToolbar;
 class OnboardingBanner;
 #include <QMessageBox>
+class QPushButton;
 class QStackedWidget;
 class ResultSummary;
 class UsageNotice;
@@ -59,6 +60,8 @@ private:
     void listRefreshed();
     void confirmEmptyArchive();
     void presentError();
+    // Puts an error's text on the error alert, with "Automation Settings" when it names that.
+    void showError(const QString& text);
 
     AppModel& m_model;
     LibraryListModel* m_rows;
@@ -77,4 +80,6 @@ private:
     std::optional<QSet<QUuid>> m_bulkAction; // the archived links to delete for good
     QPointer<QMessageBox> m_alert;
     bool m_alertIsError = false;
+    QString m_shownError; // the error the error alert shows
+    QPointer<QPushButton> m_automation;
 };

@@ -80,11 +80,7 @@ public:
         if (r < 0)
             return {};
         const SavedLink& link = m_list->rows().link(r);
-        QStringList names{pressAction()};
-        if (!link.isArchived)
-            names << deleteAction;
-        names << (link.isArchived ? restoreAction : archiveAction) << shareAction;
-        return names;
+        return {pressAction(), deleteAction, link.isArchived ? restoreAction : archiveAction, shareAction};
     }
     QString localizedActionName(const QString& name) const override
     {
@@ -99,7 +95,7 @@ public:
         SwipeableLinks& swipes = m_list->swipes();
         if (name == pressAction())
             m_list->appModel().open(link);
-        else if (name == deleteAction && !link.isArchived)
+        else if (name == deleteAction)
             swipes.run(SwipeableLinks::Button::remove, link);
         else if (name == archiveAction || name == restoreAction)
             swipes.run(SwipeableLinks::Button::archive, link);

@@ -8,7 +8,7 @@ class LibraryListView;
 
 // What assistive technology sees of the painted library list: a list whose children are the
 // rows on screen, each named by its title, site and state, with the row's actions: open,
-// "Delete" (active links), "Archive" or "Restore", and "Share by email".
+// "Delete", "Archive" (or "Restore" on an archived link) and "Share by email".
 class LinkListAccessible : public QAccessibleWidget {
 public:
     explicit LinkListAccessible(LibraryListView* list);

@@ -1,29 +1,29 @@
 #include "TagsView.h"
 
 #include "LibraryControls.h"
+#include "TagListModel.h"
+#include "TagListView.h"
 
 #include "model/AppModel.h"
 
 #include "icons/IconSet.h"
 #include "theme/Theme.h"
 #include "theme/ThemedLabel.h"
-#include "theme/TuckleSurface.h"
 
 #include "library/SavedLink.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,82 +39,6 @@ QString sortTitle(TagSummarySortOrder order)
 {
     return order == TagSummarySortOrder::mostLinks ? QStringLiteral("Most links") : QStringLiteral("Alphabetical");
 }
-
-// The tag's name and count; opens the library filtered by it.
-class TagButton : public QAbstractButton {
-public:
-    TagButton(const TagSummary& tag, QWidget* parent) : QAbstractButton(parent), m_tag(tag)
-    {
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAccessibleName(QStringLiteral("#") + tag.name);
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(120, qCeil(QFontMetricsF(Theme::font(13, QFont::Medium)).height()));
-    }
-    QSize minimumSizeHint() const override { return QSize(40, sizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const qreal opacity = isDown() ? 0.7 : 1.0;
-        const QString count = LibraryText::linkCount(m_tag.count);
-        const QFont countFont = Theme::font(11);
-        const QFont nameFont = Theme::font(13, QFont::Medium);
-        const QFontMetricsF countMetrics(countFont);
-        const QFontMetricsF nameMetrics(nameFont);
-        const qreal room = qMax<qreal>(0, width() - countMetrics.horizontalAdvance(count) - 8);
-        const QString name = nameMetrics.elidedText(QStringLiteral("#") + m_tag.name, Qt::ElideRight, room);
-        const qreal nameWidth = nameMetrics.horizontalAdvance(name);
-        painter.setFont(nameFont);
-        painter.setPen(Palette::color(PaletteColor::sage, this, opacity));
-        painter.drawText(QRectF(0, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
-        painter.setFont(countFont);
-        painter.setPen(Palette::color(PaletteColor::muted, this, opacity));
-        painter.drawText(QRectF(nameWidth + 8, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         count);
-        if (hasFocus()) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(Palette::color(PaletteColor::sage, this, 0.7), 1.5));
-            painter.drawRoundedRect(QRectF(0.75, 0.75, qMin<qreal>(width(), nameWidth + 8 + countMetrics.horizontalAdvance(count) + 4) - 1.5,
-                                           height() - 1.5),
-                                    4, 4);
-        }
-    }
-    bool event(QEvent* e) override
-    {
-        if (e->type() == Theme::appearanceChangeEvent())
-            update();
-        return QAbstractButton::event(e);
-    }
-
-private:
-    TagSummary m_tag;
-};
-
-// The rename field: Return saves, Escape cancels.
-class RenameField : public QLineEdit {
-public:
-    std::function<void()> onSave;
-    std::function<void()> onCancel;
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onSave) {
-            onSave();
-            return;
-        }
-        if (event->key() == Qt::Key_Escape && onCancel) {
-            onCancel();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 } // namespace
 
@@ -211,24 +135,19 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setObjectName(QStringLiteral("tagList"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    useThinScrollBars(m_scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(34, 0, 34, 30);
-    contentColumn->setSpacing(8);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(8);
-    contentColumn->addLayout(m_rows);
-    contentColumn->addStretch(1);
-    m_scroll->setWidget(content);
-    m_body->addWidget(m_scroll);
+    m_tags = new TagListModel(this);
+    m_list = new TagListView(*m_tags, m_body);
+    connect(m_list, &TagListView::tagChosen, this, [this](int row) { choose(m_tags->tag(row)); });
+    connect(m_list, &TagListView::renameRequested, this, [this](int row) { beginRename(m_tags->tag(row)); });
+    connect(m_list, &TagListView::removeRequested, this, [this](int row) { askRemove(m_tags->tag(row)); });
+    TagRenameEditor* editor = m_list->editor();
+    connect(editor->field(), &QLineEdit::textEdited, this, [this](const QString& text) { m_draft = text; });
+    connect(editor, &TagRenameEditor::saveRequested, this, [this] {
+        if (m_list->editorRow() >= 0)
+            saveRename(m_tags->tag(m_list->editorRow()));
+    });
+    connect(editor, &TagRenameEditor::cancelRequested, this, &TagsView::cancelRename);
+    m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
 
     connect(&model, &AppModel::libraryChanged, this, [this] {
@@ -259,7 +178,14 @@ void TagsView::setSortOrder(TagSummarySortOrder order)
 
 QList<TagSummary> TagsView::shownTags() const
 {
-    return TagSummary::sorted(m_model.allTagSummaries(), sortOrder());
+    // The model's summaries come by name, which is the alphabetical order; most links first is
+    // then a stable sort on the count alone, which keeps equal counts by name.
+    QList<TagSummary> tags = m_model.allTagSummaries();
+    if (sortOrder() == TagSummarySortOrder::mostLinks) {
+        std::stable_sort(tags.begin(), tags.end(),
+                         [](const TagSummary& a, const TagSummary& b) { return a.count > b.count; });
+    }
+    return tags;
 }
 
 void TagsView::showEvent(QShowEvent* event)
@@ -279,7 +205,8 @@ void TagsView::resetView()
     m_sortMenu->setTitle(sortTitle(sortOrder()));
     m_dirty = true;
     refresh();
-    m_scroll->verticalScrollBar()->setValue(0);
+    m_list->setCurrentIndex(QModelIndex());
+    m_list->verticalScrollBar()->setValue(0);
 }
 
 void TagsView::refresh()
@@ -287,85 +214,40 @@ void TagsView::refresh()
     const QList<TagSummary> shown = shownTags();
     m_count->setText(QString::number(shown.size()));
     m_body->setCurrentIndex(shown.isEmpty() ? 0 : 1);
-    if (shown != m_shown || m_dirty) {
-        m_shown = shown;
-        rebuildRows();
-    }
+    m_tags->setTags(shown);
+    placeEditor();
     m_dirty = false;
 }
 
-QWidget* TagsView::row(const QString& name) const
+void TagsView::placeEditor()
 {
-    return m_scroll->widget()->findChild<QWidget*>(QStringLiteral("tagRow:") + name);
+    const int row = m_editingTag ? m_tags->rowOf(*m_editingTag) : -1;
+    if (row == m_list->editorRow())
+        return;
+    const bool hadFocus = m_list->editor()->isAncestorOf(QApplication::focusWidget());
+    m_list->setEditorRow(row);
+    if (row >= 0) {
+        m_list->scrollTo(m_tags->index(row));
+        QLineEdit* field = m_list->editor()->field();
+        if (field->text() != m_draft)
+            field->setText(m_draft);
+        QMetaObject::invokeMethod(field, [field] {
+            if (field->isVisible())
+                field->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
+    } else if (hadFocus) {
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
-void TagsView::rebuildRows()
+int TagsView::row(const QString& name) const
 {
-    // The old rows go later: a rename saved with Return rebuilds the rows from inside the key
-    // handler of the field it is about to replace.
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    QWidget* content = m_scroll->widget();
-    for (const TagSummary& tag : std::as_const(m_shown)) {
-        auto* row = new TuckleSurface(14, false, content);
-        row->setObjectName(QStringLiteral("tagRow:") + tag.name);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 12, 14, 12);
-        line->setSpacing(12);
-        if (m_editingTag && *m_editingTag == tag.name) {
-            auto* field = new RenameField(row);
-            field->setObjectName(QStringLiteral("renameLineEdit"));
-            field->setPlaceholderText(QStringLiteral("Tag name"));
-            field->setFont(Theme::font(13, QFont::Medium));
-            field->setFrame(false);
-            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-            field->setText(m_draft);
-            QPalette colours = field->palette();
-            colours.setColor(QPalette::Text, Palette::color(PaletteColor::ink, this));
-            colours.setColor(QPalette::PlaceholderText, Palette::color(PaletteColor::muted, this));
-            field->setPalette(colours);
-            field->onSave = [this, tag] { saveRename(tag); };
-            field->onCancel = [this] { cancelRename(); };
-            connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft = text; });
-            line->addWidget(field, 1);
-            auto* save = new LinkStyleButton(QStringLiteral("Save"), Theme::font(11, QFont::Medium), row);
-            save->setObjectName(QStringLiteral("renameSaveButton"));
-            connect(save, &QAbstractButton::clicked, this, [this, tag] { saveRename(tag); });
-            line->addWidget(save);
-            auto* cancel = new LinkStyleButton(QStringLiteral("Cancel"), Theme::font(11), row);
-            cancel->setObjectName(QStringLiteral("renameCancelButton"));
-            cancel->setColor(PaletteColor::muted);
-            connect(cancel, &QAbstractButton::clicked, this, &TagsView::cancelRename);
-            line->addWidget(cancel);
-            QMetaObject::invokeMethod(field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-        } else {
-            auto* name = new TagButton(tag, row);
-            name->setObjectName(QStringLiteral("tagButton"));
-            connect(name, &QAbstractButton::clicked, this, [this, tag] { choose(tag); });
-            line->addWidget(name, 1);
-            auto* rename = new PlainIconButton(QStringLiteral("pencil"), QStringLiteral("Rename ") + tag.name,
-                                               PaletteColor::muted, IconSet::pixelSizeForFont(13), row);
-            rename->setObjectName(QStringLiteral("renameTagButton"));
-            connect(rename, &QAbstractButton::clicked, this, [this, tag] { beginRename(tag); });
-            line->addWidget(rename);
-            auto* remove = new PlainIconButton(QStringLiteral("trash"), QStringLiteral("Remove ") + tag.name,
-                                               PaletteColor::muted, IconSet::pixelSizeForFont(13), row);
-            remove->setObjectName(QStringLiteral("removeTagButton"));
-            connect(remove, &QAbstractButton::clicked, this, [this, tag] { askRemove(tag); });
-            line->addWidget(remove);
-        }
-        m_rows->addWidget(row);
-        row->show();
-    }
-    // The list takes the new rows' height at once, not a squeezed frame later.
-    content->layout()->activate();
-    m_scroll->setWidgetResizable(true);
+    return m_tags->rowOf(name);
+}
+
+QLineEdit* TagsView::renameField() const
+{
+    return m_list->editorRow() >= 0 ? m_list->editor()->field() : nullptr;
 }
 
 void TagsView::choose(const TagSummary& tag)
@@ -377,21 +259,33 @@ void TagsView::beginRename(const TagSummary& tag)
 {
     m_editingTag = tag.name;
     m_draft = tag.name;
-    rebuildRows();
+    m_list->editor()->field()->setText(m_draft);
+    placeEditor();
 }
 
 void TagsView::setDraft(const QString& draft)
 {
     m_draft = draft;
-    if (auto* field = m_scroll->widget()->findChild<QLineEdit*>(QStringLiteral("renameLineEdit")))
-        field->setText(draft);
+    m_list->editor()->field()->setText(draft);
+}
+
+void TagsView::endRename()
+{
+    const std::optional<QString> renamed = std::exchange(m_editingTag, std::nullopt);
+    const int row = m_list->editorRow();
+    const bool hadFocus = m_list->editor()->isAncestorOf(QApplication::focusWidget());
+    m_list->setEditorRow(-1);
+    if (hadFocus && row >= 0 && row < m_tags->rowCount()) {
+        // The keyboard goes back to the rename button of the row it left.
+        m_list->setFocus(Qt::OtherFocusReason);
+        m_list->setCurrent(row, TagListView::Part::rename);
+    }
 }
 
 void TagsView::cancelRename()
 {
     // The draft keeps its text; the next rename starts from that row's name.
-    m_editingTag.reset();
-    rebuildRows();
+    endRename();
 }
 
 void TagsView::saveRename(const TagSummary& tag)
@@ -403,8 +297,11 @@ void TagsView::saveRename(const TagSummary& tag)
         return;
     }
     if (m_model.renameTag(tag.name, normalized.first())) {
-        m_editingTag.reset();
-        rebuildRows();
+        endRename();
+        // A rename saved from the keyboard leaves the focus on the row under its new name.
+        const int renamed = m_tags->rowOf(normalized.first());
+        if (m_list->hasFocus() && renamed >= 0)
+            m_list->setCurrent(renamed, TagListView::Part::rename);
     }
     // Refused: the row stays in rename mode with the typed name.
 }

@@ -12,16 +12,17 @@ class LabeledButton;
 class MenuButton;
 class QLineEdit;
 #include <QMessageBox>
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
+class TagListModel;
+class TagListView;
 class ThemedLabel;
 
 // The tags screen: every tag of the library with its number of links, alphabetical or by number
 // of links ("tagSummarySortOrder"); a tag opens the library filtered by it, and can be renamed
 // everywhere or removed from every link after a confirmation. The screen owns no library data;
 // its own state is the row being renamed, the rename draft and the tag awaiting removal, all
-// forgotten when the screen is left.
+// forgotten when the screen is left. The rows are painted by TagListView, so the screen opens and
+// a rename starts at once however many tags there are.
 class TagsView : public QWidget {
     Q_OBJECT
 public:
@@ -52,25 +53,29 @@ public:
 
     MenuButton* sortMenu() const { return m_sortMenu; }
     QMessageBox* removeConfirmation() const { return m_confirmation; }
-    QScrollArea* list() const { return m_scroll; }
-    // The row of a tag, by its name.
-    QWidget* row(const QString& name) const;
+    TagListView* list() const { return m_list; }
+    // The row of a tag, by its name, or -1.
+    int row(const QString& name) const;
+    // The rename field while a row is in rename mode.
+    QLineEdit* renameField() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
-    void rebuildRows();
+    // Puts the rename editor on the row being renamed, if it is listed.
+    void placeEditor();
+    // Ends rename mode; the keyboard focus, if it was in the editor, goes back to the row.
+    void endRename();
 
     AppModel& m_model;
     LabeledButton* m_back;
     ThemedLabel* m_count;
     MenuButton* m_sortMenu;
     QStackedWidget* m_body;
-    QScrollArea* m_scroll;
-    QVBoxLayout* m_rows;
-    QList<TagSummary> m_shown;
+    TagListModel* m_tags;
+    TagListView* m_list;
     bool m_dirty = true;
 
     std::optional<QString> m_editingTag;

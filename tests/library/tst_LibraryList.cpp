@@ -111,6 +111,8 @@ private Q_SLOTS:
     void keyboardMovesBetweenLinksAndParts();
     void theListKeepsItsPlaceWhenTheLibraryChanges();
     void assistiveTechnologySeesTheRowsAndTheirActions();
+    void everyRowOffersItsThreeNamedActions_data();
+    void everyRowOffersItsThreeNamedActions();
     void aLargeListDrawsOnlyTheRowsOnScreen();
     void siteIconsAreAskedForOnlyForRowsOnScreen();
 
@@ -556,6 +558,38 @@ void LibraryList::assistiveTechnologySeesTheRowsAndTheirActions()
     // The row left the list: its interface says so, and the list's first child is the next link.
     QVERIFY(!first->isValid());
     QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("Morning news digest, news.example"));
+}
+
+void LibraryList::everyRowOffersItsThreeNamedActions_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("archiveAction");
+
+    QTest::newRow("an active link: delete, archive, share") << "All links" << "Growing tomatoes on a balcony" << "Archive";
+    QTest::newRow("an archived link: delete, restore, share") << "Archive" << "An old archived page" << "Restore";
+}
+
+void LibraryList::everyRowOffersItsThreeNamedActions()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, title);
+    QFETCH(QString, archiveAction);
+    AppModel& model = *m_fixture->model;
+    model.setFilter(scope);
+    m_screen->rows().refreshNow();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&m_screen->list());
+    QAccessibleInterface* row = list->child(0);
+    QVERIFY(row);
+    QVERIFY(row->text(QAccessible::Name).startsWith(title));
+    QAccessibleActionInterface* actions = row->actionInterface();
+    QCOMPARE(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), "Delete", archiveAction,
+                                                  "Share by email"}));
+    // "Delete" removes the link, archived or not, with the model's undo.
+    const qsizetype before = model.library().links().size();
+    actions->doAction(QStringLiteral("Delete"));
+    QCOMPARE(model.library().links().size(), before - 1);
+    QVERIFY(linkTitled(model, title).title.isEmpty());
 }
 
 void LibraryList::aLargeListDrawsOnlyTheRowsOnScreen()

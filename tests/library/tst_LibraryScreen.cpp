@@ -94,6 +94,7 @@ private Q_SLOTS:
     void theArchiveHeader();
     void emptyingTheArchiveAsksFirstAndDeletesOnlyWhatIsStillArchived();
     void theErrorAlertWaitsForSheetsAndOffersAutomationSettings();
+    void theErrorAlertShowsTheCurrentErrorAndClearsOnlyWhatItShowed();
     void footerStates();
     void footerUndoAndDismiss();
     void focusSearchAndReset();
@@ -572,6 +573,37 @@ void LibraryScreen::theErrorAlertWaitsForSheetsAndOffersAutomationSettings()
     m_model->setError(QStringLiteral("automation is off."));
     QTRY_VERIFY(m_screen->view->alert());
     QCOMPARE(m_screen->view->alert()->buttons().size(), 1);
+    m_screen->view->alert()->reject();
+    QTRY_VERIFY(!m_model->error());
+}
+
+void LibraryScreen::theErrorAlertShowsTheCurrentErrorAndClearsOnlyWhatItShowed()
+{
+    m_model->setError(QStringLiteral("Couldn’t write to your library. Disk full."));
+    QTRY_VERIFY(m_screen->view->alert());
+    QMessageBox* alert = m_screen->view->alert();
+    // A second error while the alert is up: the same alert shows it, with its buttons.
+    m_model->setError(QStringLiteral("Allow Automation for Safari."));
+    QTRY_COMPARE(alert->informativeText(), QStringLiteral("Allow Automation for Safari."));
+    QCOMPARE(m_screen->view->alert(), alert);
+    QVERIFY(buttonTitled(alert, QStringLiteral("Automation Settings")));
+    m_model->setError(QStringLiteral("Couldn’t read your library."));
+    QTRY_COMPARE(alert->informativeText(), QStringLiteral("Couldn’t read your library."));
+    QCOMPARE(alert->buttons().size(), 1);
+    buttonTitled(alert, QStringLiteral("OK"))->click();
+    QTRY_VERIFY(!m_model->error());
+    QTRY_VERIFY(!m_screen->view->alert());
+
+    // An error that arrives just as the user dismisses the older one stays, and is shown next.
+    m_model->setError(QStringLiteral("First failure."));
+    QTRY_VERIFY(m_screen->view->alert());
+    alert = m_screen->view->alert();
+    m_model->setError(QStringLiteral("Second failure."));
+    QCOMPARE(alert->informativeText(), QStringLiteral("First failure."));
+    buttonTitled(alert, QStringLiteral("OK"))->click();
+    QCOMPARE(m_model->error(), std::optional(QStringLiteral("Second failure.")));
+    QTRY_VERIFY(m_screen->view->alert() && m_screen->view->alert() != alert);
+    QCOMPARE(m_screen->view->alert()->informativeText(), QStringLiteral("Second failure."));
     m_screen->view->alert()->reject();
     QTRY_VERIFY(!m_model->error());
 }

@@ -8,8 +8,10 @@
 #include "library/LibraryNotices.h"
 #include "library/LibraryToolbar.h"
 #include "library/LinkRow.h"
+#include "library/TagListView.h"
 #include "library/TagsView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -125,11 +127,16 @@ void PlainText::outsideTextShowsAsWritten()
     // The row's menus carry no outside text; the tags screen's tooltips and confirmation do.
     TagsView tags(model);
     tags.show();
-    QWidget* tagRow = tags.row(hostile);
-    QVERIFY(tagRow);
-    auto* rename = tagRow->findChild<QAbstractButton*>(QStringLiteral("renameTagButton"));
-    QCOMPARE(shownText(rename->toolTip()), QStringLiteral("Rename ") + hostile);
-    QCOMPARE(rename->accessibleName(), QStringLiteral("Rename ") + hostile);
+    const int tagRow = tags.row(hostile);
+    QVERIFY(tagRow >= 0);
+    const QRect rename = tags.list()->partRect(tagRow, TagListView::Part::rename);
+    QHelpEvent renameTip(QEvent::ToolTip, rename.center(), tags.list()->viewport()->mapToGlobal(rename.center()));
+    QApplication::sendEvent(tags.list()->viewport(), &renameTip);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownText(QToolTip::text()), QStringLiteral("Rename ") + hostile);
+    QToolTip::hideText();
+    QAccessibleInterface* tagList = QAccessible::queryAccessibleInterface(tags.list());
+    QCOMPARE(tagList->child(0)->child(1)->text(QAccessible::Name), QStringLiteral("Rename ") + hostile);
     tags.askRemove(tags.shownTags().first());
     QMessageBox* confirmation = tags.removeConfirmation();
     QCOMPARE(confirmation->text(), QStringLiteral("Remove #") + hostile + QStringLiteral("?"));
