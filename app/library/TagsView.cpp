@@ -1,11 +1,13 @@
 #include "TagsView.h"
 
 #include "LibraryControls.h"
+#include "theme/PlainButton.h"
 
 #include "model/AppModel.h"
 
 #include "icons/IconSet.h"
 #include "theme/Theme.h"
+#include "theme/ThinScrollBar.h"
 #include "theme/ThemedLabel.h"
 #include "theme/TuckleSurface.h"
 
@@ -129,15 +131,11 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     // Header row.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(34, 25, 34, 18);
-    LabeledButton::Look backLook;
-    backLook.leadingIcon = QStringLiteral("chevron.left");
-    backLook.leadingColor = PaletteColor::muted;
-    backLook.leadingPixels = IconSet::pixelSizeForFont(12);
-    backLook.font = Theme::font(12, QFont::Medium);
-    backLook.textColor = PaletteColor::muted;
-    backLook.spacing = 4;
-    backLook.padding = QMarginsF(2, 2, 2, 2);
-    m_back = new LabeledButton(backLook, QStringLiteral("Library"), this);
+    m_back = new PlainButton(QStringLiteral("Library"), Theme::font(12, QFont::Medium), PaletteColor::muted,
+                             PlainButton::Variant::window, this);
+    m_back->setLeadingSymbol(QStringLiteral("chevron.left"));
+    m_back->setPadding(QMargins(2, 2, 2, 2));
+    m_back->setFocusRadius(6);
     m_back->setObjectName(QStringLiteral("tagsBackButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_model.setSection(AppSection::library); });
     header->addWidget(m_back);
@@ -217,7 +215,7 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    useThinScrollBars(m_scroll);
+    useThinScrollBar(m_scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* contentColumn = new QVBoxLayout(content);
@@ -334,13 +332,13 @@ void TagsView::rebuildRows()
             field->onCancel = [this] { cancelRename(); };
             connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft = text; });
             line->addWidget(field, 1);
-            auto* save = new LinkStyleButton(QStringLiteral("Save"), Theme::font(11, QFont::Medium), row);
+            auto* save = PlainButton::windowLink(QStringLiteral("Save"), Theme::font(11, QFont::Medium), row);
             save->setObjectName(QStringLiteral("renameSaveButton"));
             connect(save, &QAbstractButton::clicked, this, [this, tag] { saveRename(tag); });
             line->addWidget(save);
-            auto* cancel = new LinkStyleButton(QStringLiteral("Cancel"), Theme::font(11), row);
+            auto* cancel = PlainButton::windowLink(QStringLiteral("Cancel"), Theme::font(11), row);
             cancel->setObjectName(QStringLiteral("renameCancelButton"));
-            cancel->setColor(PaletteColor::muted);
+            cancel->setColorRole(PaletteColor::muted);
             connect(cancel, &QAbstractButton::clicked, this, &TagsView::cancelRename);
             line->addWidget(cancel);
             QMetaObject::invokeMethod(field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);

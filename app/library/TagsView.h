@@ -8,8 +8,8 @@
 #include <optional>
 
 class AppModel;
-class LabeledButton;
 class MenuButton;
+class PlainButton;
 class QLineEdit;
 #include <QMessageBox>
 class QScrollArea;
@@ -64,7 +64,7 @@ private:
     void rebuildRows();
 
     AppModel& m_model;
-    LabeledButton* m_back;
+    PlainButton* m_back;
     ThemedLabel* m_count;
     MenuButton* m_sortMenu;
     QStackedWidget* m_body;
