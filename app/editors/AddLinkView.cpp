@@ -2,9 +2,9 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "theme/RoundedField.h"
-#include "theme/SheetErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"

@@ -8,7 +8,7 @@ class AppModel;
 class NoteEditor;
 class QLineEdit;
 class QuietButton;
-class PlainStyleButton;
+class PlainButton;
 class SageButton;
 class TagEditor;
 
@@ -44,6 +44,6 @@ private:
     NoteEditor* m_note = nullptr;
     TagEditor* m_tags = nullptr;
     QuietButton* m_pasteButton = nullptr;
-    PlainStyleButton* m_cancelButton = nullptr;
+    PlainButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

@@ -1,13 +1,11 @@
 #include "EditorControls.h"
 
-#include "theme/PlainStyleButton.h"
 #include "theme/Decorative.h"
 #include "theme/Theme.h"
+#include "theme/ThinScrollBar.h"
 
-#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QListView>
-#include <QScrollBar>
 #include <QTimer>
 
 BusySpinner::BusySpinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
@@ -58,52 +56,6 @@ void Divider::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Palette::color(PaletteColor::line, this));
 }
 
-namespace {
-
-// Restyles a scroll bar with the colours of its window's theme whenever that theme changes.
-class SlimScrollBarStyler : public QObject {
-public:
-    explicit SlimScrollBarStyler(QScrollBar* bar) : QObject(bar), m_bar(bar)
-    {
-        bar->installEventFilter(this);
-        apply();
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == Theme::appearanceChangeEvent() ||
-            event->type() == QEvent::ParentChange)
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        const QString handle =
-            Palette::color(PaletteColor::muted, m_bar, 0.45).name(QColor::HexArgb);
-        m_bar->setStyleSheet(
-            QStringLiteral(
-                "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px "
-                "0px; }"
-                "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: "
-                "28px; margin: 0px 1px; }"
-                "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-                "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: "
-                "transparent; }")
-                .arg(handle));
-    }
-
-    QScrollBar* m_bar;
-};
-
-} // namespace
-
-void useSlimScrollBar(QAbstractScrollArea* area)
-{
-    new SlimScrollBarStyler(area->verticalScrollBar());
-}
-
 void usePaintedList(QListView* list)
 {
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -114,12 +66,6 @@ void usePaintedList(QListView* list)
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setAutoFillBackground(false);
     list->viewport()->setAutoFillBackground(false);
-    useSlimScrollBar(list);
-}
-
-PlainStyleButton* linkButton(const QString& title)
-{
-    auto* button = new PlainStyleButton(title, PaletteColor::sage);
-    button->setFont(Theme::font(12, QFont::Medium));
-    return button;
+    // The panels' handle is a little darker and does not change under the pointer.
+    useThinScrollBar(list, 0.45, 0.45);
 }

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class PlainStyleButton;
-class QAbstractScrollArea;
 class QListView;
 class QTimer;
 
@@ -37,13 +35,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// Gives the scroll area's vertical scroll bar the slim look of the panels: a rounded muted
-// handle on a clear track, no arrows; it follows the window's theme.
-void useSlimScrollBar(QAbstractScrollArea* area);
-
 // Readies a list whose rows paint themselves: no frame, selection, editing, focus or background
-// of its own, vertical scrolling by the pixel with the slim scroll bar, none sideways.
+// of its own, vertical scrolling by the pixel with a thin scroll bar, none sideways.
 void usePaintedList(QListView* list);
-
-// A button in the link style: its title in sage, 12 px medium, no chrome ("Select all").
-PlainStyleButton* linkButton(const QString& title);

@@ -1,7 +1,7 @@
 #include "EditorParts.h"
 
 #include "EditorControls.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 
 #include "theme/SheetHeading.h"
 #include "theme/Theme.h"
@@ -58,9 +58,9 @@ QWidget* captioned(const QString& caption, QWidget* field, int spacing)
     return box;
 }
 
-PlainStyleButton* cancelButton(QWidget* parent)
+PlainButton* cancelButton(QWidget* parent)
 {
-    auto* button = new PlainStyleButton(QStringLiteral("Cancel"), PaletteColor::ink, parent);
+    auto* button = PlainButton::sheet(QStringLiteral("Cancel"), PaletteColor::ink, parent);
     button->setObjectName(QStringLiteral("cancelButton"));
     button->setFont(Theme::font(13));
     button->setPadding(QMargins(8, 6, 8, 6));
@@ -87,25 +87,6 @@ void addReturnShortcuts(QWidget* scope, const std::function<void()>& action)
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, scope, action);
     }
-}
-
-SelectionRow selectionRow()
-{
-    SelectionRow row;
-    row.layout = new QHBoxLayout;
-    row.selectAll = linkButton(QStringLiteral("Select all"));
-    row.selectAll->setObjectName(QStringLiteral("selectAllButton"));
-    row.selectNone = linkButton(QStringLiteral("Select none"));
-    row.selectNone->setObjectName(QStringLiteral("selectNoneButton"));
-    row.layout->addWidget(row.selectAll);
-    row.layout->addWidget(row.selectNone);
-    row.layout->addStretch(1);
-    row.count = new ThemedLabel(QString());
-    row.count->setObjectName(QStringLiteral("selectedCountLabel"));
-    row.count->setFont(Theme::font(11));
-    row.count->setColorRole(PaletteColor::muted);
-    row.layout->addWidget(row.count);
-    return row;
 }
 
 QHBoxLayout* footer(QWidget* cancel, QWidget* confirm)

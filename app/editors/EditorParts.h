@@ -5,11 +5,10 @@
 
 #include <functional>
 
-class PlainStyleButton;
+class PlainButton;
 class QHBoxLayout;
 class QShortcut;
 class QWidget;
-class ThemedLabel;
 
 // Pieces the editors and the tab sheets share.
 namespace EditorParts {
@@ -18,7 +17,7 @@ namespace EditorParts {
 QWidget* captioned(const QString& caption, QWidget* field, int spacing);
 
 // The plain "Cancel" button in ink.
-PlainStyleButton* cancelButton(QWidget* parent = nullptr);
+PlainButton* cancelButton(QWidget* parent = nullptr);
 
 // ⌘Return: Ctrl+Return and Ctrl+Enter (keypad) run `save` anywhere inside `scope`'s window,
 // the multi-line fields included (there plain Return starts a new line).
@@ -26,16 +25,6 @@ QList<QShortcut*> addSaveShortcuts(QWidget* scope, const std::function<void()>& 
 
 // Return and Enter (keypad) run `action` anywhere in `scope`'s window.
 void addReturnShortcuts(QWidget* scope, const std::function<void()>& action);
-
-// A tick list's controls above it: "Select all" and "Select none" at the left, the muted
-// count of ticked rows at the right.
-struct SelectionRow {
-    QHBoxLayout* layout = nullptr;
-    PlainStyleButton* selectAll = nullptr;
-    PlainStyleButton* selectNone = nullptr;
-    ThemedLabel* count = nullptr;
-};
-SelectionRow selectionRow();
 
 // A sheet's footer: `cancel` then `confirm`, at the right.
 QHBoxLayout* footer(QWidget* cancel, QWidget* confirm);

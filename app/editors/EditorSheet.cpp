@@ -1,7 +1,7 @@
 #include "EditorSheet.h"
 
 #include "EditorParts.h"
-#include "theme/SheetErrorLine.h"
+#include "theme/ErrorLine.h"
 
 #include "model/AppModel.h"
 #include "theme/Theme.h"
@@ -19,7 +19,7 @@ EditorSheet::EditorSheet(AppModel& model, int width, QWidget* parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(32, 32, 32, 32);
     m_column->setSpacing(20);
-    m_errorLine = new SheetErrorLine(model, this);
+    m_errorLine = new ErrorLine(model, this);
     if (model.environment().defaults)
         Theme::tuckleAppearance(this, *model.environment().defaults);
     EditorParts::keepHeightFitted(this);

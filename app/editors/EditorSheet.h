@@ -6,7 +6,7 @@
 
 class AppModel;
 class QVBoxLayout;
-class SheetErrorLine;
+class ErrorLine;
 
 // The frame of the sheets that edit one link on the library window (add-link, link detail): a
 // dialog of a fixed width whose height follows its content, on paper in the chosen theme, with
@@ -19,7 +19,7 @@ public:
     EditorSheet(AppModel& model, int width, QWidget* parent);
 
     AppModel& model() const { return m_model; }
-    SheetErrorLine* errorLine() const { return m_errorLine; }
+    ErrorLine* errorLine() const { return m_errorLine; }
     // True from a save until the file holds it or the write fails.
     bool isSaving() const { return m_saving; }
 
@@ -34,6 +34,6 @@ protected:
 private:
     AppModel& m_model;
     QVBoxLayout* m_column;
-    SheetErrorLine* m_errorLine;
+    ErrorLine* m_errorLine;
     bool m_saving = false;
 };

@@ -5,7 +5,7 @@
 #include "MailComposer.h"
 #include "NoteEditor.h"
 #include "Pasteboard.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "theme/RoundedField.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"
@@ -139,7 +139,7 @@ EmailShareView::EmailShareView(AppModel& model, const SavedLink& link, QWidget* 
     m_copyButton->setVisible(false);
     buttons->addWidget(m_copyButton);
     buttons->addStretch(1);
-    PlainStyleButton* cancel = EditorParts::cancelButton();
+    PlainButton* cancel = EditorParts::cancelButton();
     buttons->addWidget(cancel);
     buttons->addSpacing(8);
     m_openButton = new SageButton(QStringLiteral("Open Mail ↗"));

@@ -2,9 +2,9 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "theme/RoundedField.h"
-#include "theme/SheetErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"
@@ -166,7 +166,7 @@ LinkDetailView::LinkDetailView(AppModel& model, const SavedLink& link, QWidget* 
     column()->addWidget(errorLine());
 
     auto* footer = new QHBoxLayout;
-    auto* options = new PlainStyleButton(QString(), PaletteColor::ink);
+    auto* options = PlainButton::sheet(QString(), PaletteColor::ink);
     options->setObjectName(QStringLiteral("optionsButton"));
     options->setTrailingSymbol(QStringLiteral("ellipsis"), 16, 0);
     options->setFixedWidth(30);

@@ -10,7 +10,7 @@
 
 class DomainIcon;
 class NoteEditor;
-class PlainStyleButton;
+class PlainButton;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -64,6 +64,6 @@ private:
     QToolButton* m_optionsButton = nullptr;
     QMenu* m_menu = nullptr;
     QPointer<QMessageBox> m_confirmation;
-    PlainStyleButton* m_cancelButton = nullptr;
+    PlainButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

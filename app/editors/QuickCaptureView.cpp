@@ -2,7 +2,7 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "TagEditor.h"
 
 #include "model/AppModel.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class AppModel;
-class PlainStyleButton;
+class PlainButton;
 class QLineEdit;
 class QTextEdit;
 class SageButton;
@@ -51,6 +51,6 @@ private:
     ThemedLabel* m_domain = nullptr;
     QTextEdit* m_note = nullptr;
     TagEditor* m_tags = nullptr;
-    PlainStyleButton* m_cancelButton = nullptr;
+    PlainButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

@@ -8,15 +8,6 @@
 
 namespace RowPainting {
 
-void paintCheck(QPainter& painter, const QPointF& centre, bool checked, AppAppearance appearance)
-{
-    const QRectF box(centre.x() - checkSide / 2.0, centre.y() - checkSide / 2.0, checkSide,
-                     checkSide);
-    IconSet::paint(painter, box,
-                   checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                   Palette::color(checked ? PaletteColor::sage : PaletteColor::muted, appearance));
-}
-
 void paintTwoLines(QPainter& painter, const QRectF& area, const QString& first,
                    const QFont& firstFont, const QString& second, const QFont& secondFont,
                    qreal spacing, AppAppearance appearance)

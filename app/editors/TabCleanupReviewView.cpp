@@ -3,7 +3,7 @@
 #include "EditorControls.h"
 #include "EditorParts.h"
 #include "search/NameOrder.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"
@@ -13,6 +13,7 @@
 #include "theme/SheetHeading.h"
 #include "theme/Theme.h"
 #include "theme/ThemedLabel.h"
+#include "theme/TickList.h"
 #include "theme/TuckleButton.h"
 #include "theme/TuckleSurface.h"
 
@@ -222,10 +223,9 @@ private:
 
         const QRectF row(item.left(), item.top(), item.width(), rowHeight);
         qreal x = row.left() + rowInset;
-        RowPainting::paintCheck(painter,
-                                QPointF(x + RowPainting::checkSide / 2.0, row.center().y()),
-                                checked, appearance);
-        x += RowPainting::checkSide + itemSpacing;
+        TickList::paintCheck(painter, QPointF(x + TickList::checkSide / 2.0, row.center().y()),
+                             checked, appearance);
+        x += TickList::checkSide + itemSpacing;
 
         // The site tile at 0.65 of its size, centred in a 28 × 28 frame.
         QRectF tile(0, 0, DomainIcon::side * iconScale, DomainIcon::side * iconScale);
@@ -304,9 +304,8 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     body->setSpacing(18);
     root->addWidget(m_body);
 
-    const EditorParts::SelectionRow selection = EditorParts::selectionRow();
-    m_count = selection.count;
-    body->addLayout(selection.layout);
+    m_selection = TickList::controls();
+    body->addLayout(m_selection.layout);
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("tabsListView"));
@@ -321,8 +320,8 @@ TabCleanupReviewView::TabCleanupReviewView(AppModel& model, const QUuid& draftID
     m_closeButton->setObjectName(QStringLiteral("closeTabsButton"));
     body->addLayout(EditorParts::footer(m_cancelButton, m_closeButton));
 
-    connect(selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
-    connect(selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
+    connect(m_selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
+    connect(m_selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.row()); });
     connect(m_cancelButton, &QAbstractButton::clicked, this, &TabCleanupReviewView::reject);
@@ -354,7 +353,7 @@ void TabCleanupReviewView::showDraft()
     m_body->setVisible(current != nullptr);
     if (current) {
         const int selected = int(current->selected.size());
-        m_count->setText(QStringLiteral("%1 selected").arg(selected));
+        m_selection.showCount(selected);
         m_closeButton->setText(closeTitle(selected));
         m_closeButton->setEnabled(selected > 0);
         m_closeButton->updateGeometry();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/BrowserTabs.h"
+#include "theme/TickList.h"
 
 #include <QDialog>
 #include <QList>
@@ -9,10 +10,9 @@
 class AppModel;
 class DomainIconCache;
 class QListView;
-class PlainStyleButton;
+class PlainButton;
 class SageButton;
 class TabCleanupListModel;
-class ThemedLabel;
 struct TabCleanupDraft;
 
 // The sheet that confirms a website cleanup before any tab closes: the proposed tabs grouped
@@ -66,8 +66,8 @@ private:
     TabCleanupListModel* m_rows;
 
     QWidget* m_body = nullptr;
-    ThemedLabel* m_count = nullptr;
+    TickList::Controls m_selection;
     QListView* m_list = nullptr;
-    PlainStyleButton* m_cancelButton = nullptr;
+    PlainButton* m_cancelButton = nullptr;
     SageButton* m_closeButton = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "TabSearchView.h"
 
 #include "EditorControls.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "TabSearchList.h"
 #include "UserDefaults.h"
 #include "browser/TabSearchModel.h"
@@ -145,7 +145,7 @@ void TabSearchView::buildLayout()
     m_count = mutedLabel(countText(0), 10);
     m_count->setObjectName(QStringLiteral("countLabel"));
     header->addWidget(m_count);
-    m_refreshButton = new PlainStyleButton(QString(), PaletteColor::ink);
+    m_refreshButton = PlainButton::sheet(QString(), PaletteColor::ink);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_refreshButton->setTrailingSymbol(QStringLiteral("arrow.clockwise"), 14, 0);
     m_refreshButton->setToolTip(QStringLiteral("Refresh open tabs"));
@@ -298,10 +298,6 @@ void TabSearchView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::color(PaletteColor::paper, this));
-    painter.drawPath(Shapes::continuousRoundedRect(card, 22));
-    painter.setPen(QPen(Palette::color(PaletteColor::line, this, 0.8), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(card, 1), 21.5));
+    Shapes::paintOutlined(painter, card, 22, Palette::color(PaletteColor::paper, this),
+                          Palette::color(PaletteColor::line, this, 0.8));
 }

@@ -11,7 +11,7 @@ class TabSearchListModel;
 class TabSearchModel;
 class TabSearchRowDelegate;
 class ThemedLabel;
-class PlainStyleButton;
+class PlainButton;
 class QuietButton;
 
 // The content of the tab-search panel: a search field over the tabs open in every running
@@ -59,7 +59,7 @@ private:
     QuietButton* m_escButton = nullptr;
     ThemedLabel* m_sectionTitle = nullptr;
     ThemedLabel* m_count = nullptr;
-    PlainStyleButton* m_refreshButton = nullptr;
+    PlainButton* m_refreshButton = nullptr;
     QWidget* m_messageLine = nullptr;
     ThemedLabel* m_message = nullptr;
     QWidget* m_emptyState = nullptr;

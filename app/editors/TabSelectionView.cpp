@@ -2,7 +2,7 @@
 
 #include "EditorControls.h"
 #include "EditorParts.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "RowPainting.h"
 #include "UserDefaults.h"
 #include "model/AppModel.h"
@@ -12,6 +12,7 @@
 #include "theme/SheetHeading.h"
 #include "theme/Theme.h"
 #include "theme/ThemedLabel.h"
+#include "theme/TickList.h"
 #include "theme/TuckleButton.h"
 #include "theme/TuckleSurface.h"
 
@@ -115,10 +116,9 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         qreal x = row.left() + rowPadding;
-        RowPainting::paintCheck(*painter,
-                                QPointF(x + RowPainting::checkSide / 2.0, row.center().y()),
-                                index.data(Qt::CheckStateRole).toInt() == Qt::Checked, appearance);
-        x += RowPainting::checkSide + itemSpacing;
+        TickList::paintCheck(*painter, QPointF(x + TickList::checkSide / 2.0, row.center().y()),
+                             index.data(Qt::CheckStateRole).toInt() == Qt::Checked, appearance);
+        x += TickList::checkSide + itemSpacing;
         const QString domain = link.domain();
         DomainIcon::paint(*painter,
                           QRectF(x, row.center().y() - DomainIcon::side / 2.0, DomainIcon::side,
@@ -163,9 +163,8 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     body->setSpacing(18);
     root->addWidget(m_body);
 
-    const EditorParts::SelectionRow selection = EditorParts::selectionRow();
-    m_count = selection.count;
-    body->addLayout(selection.layout);
+    m_selection = TickList::controls();
+    body->addLayout(m_selection.layout);
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("tabsListView"));
@@ -182,8 +181,8 @@ TabSelectionView::TabSelectionView(AppModel& model, const QUuid& draftID, QWidge
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     body->addLayout(EditorParts::footer(m_cancelButton, m_saveButton));
 
-    connect(selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
-    connect(selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
+    connect(m_selection.selectAll, &QAbstractButton::clicked, this, [this] { select(true); });
+    connect(m_selection.selectNone, &QAbstractButton::clicked, this, [this] { select(false); });
     connect(m_list, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { toggle(index.row()); });
     connect(m_cancelButton, &QAbstractButton::clicked, this, &TabSelectionView::cancel);
@@ -229,7 +228,7 @@ void TabSelectionView::showDraft()
     m_body->setVisible(current != nullptr);
     if (current) {
         const int selected = int(current->selected.size());
-        m_count->setText(QStringLiteral("%1 selected").arg(selected));
+        m_selection.showCount(selected);
         m_saveButton->setText(saveTitle(selected));
         m_saveButton->setEnabled(selected > 0);
         m_saveButton->updateGeometry();

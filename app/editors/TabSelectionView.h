@@ -1,15 +1,16 @@
 #pragma once
 
+#include "theme/TickList.h"
+
 #include <QUuid>
 #include <QWidget>
 
 class AppModel;
 class DomainIconCache;
 class QListView;
-class PlainStyleButton;
+class PlainButton;
 class SageButton;
 class TabSelectionListModel;
-class ThemedLabel;
 class TuckleSurface;
 struct TabSelectionDraft;
 
@@ -52,9 +53,9 @@ private:
     TabSelectionListModel* m_rows;
 
     QWidget* m_body = nullptr;
-    ThemedLabel* m_count = nullptr;
+    TickList::Controls m_selection;
     TuckleSurface* m_listSurface = nullptr;
     QListView* m_list = nullptr;
-    PlainStyleButton* m_cancelButton = nullptr;
+    PlainButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;
 };

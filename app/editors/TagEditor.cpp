@@ -1,6 +1,6 @@
 #include "TagEditor.h"
 
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "TagFlowLayout.h"
 
 #include "theme/SymbolTile.h"
@@ -56,13 +56,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteColor::surface, this));
-        painter.drawPath(Shapes::continuousRoundedRect(bounds, 10));
         const bool focused = m_field && m_field->hasFocus();
-        painter.setPen(QPen(focused ? Palette::color(PaletteColor::sage, this, 0.6) : Palette::color(PaletteColor::line, this), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(bounds, 1), 9.5));
+        Shapes::paintOutlined(painter, bounds, 10, Palette::color(PaletteColor::surface, this),
+                              focused ? Palette::color(PaletteColor::sage, this, 0.6)
+                                      : Palette::color(PaletteColor::line, this));
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -175,7 +172,7 @@ TagEditor::TagEditor(QWidget* parent) : QWidget(parent)
     m_field->setPalette(fieldPalette);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     rowLayout->addWidget(m_field, 1);
-    m_addButton = new PlainStyleButton(QStringLiteral("Add"), PaletteColor::sage, m_row);
+    m_addButton = PlainButton::sheet(QStringLiteral("Add"), PaletteColor::sage, m_row);
     m_addButton->setObjectName(QStringLiteral("tagAddButton"));
     m_addButton->setFont(Theme::font(12));
     m_addButton->setFocusPolicy(Qt::NoFocus);
@@ -310,7 +307,7 @@ void TagEditor::rebuildChips()
 {
     clearFlow(m_chipLayout);
     for (const QString& tag : std::as_const(m_tags)) {
-        auto* chip = new PlainStyleButton(QStringLiteral("#") + tag, PaletteColor::sage, m_chips);
+        auto* chip = PlainButton::sheet(QStringLiteral("#") + tag, PaletteColor::sage, m_chips);
         chip->setObjectName(QStringLiteral("tagChip"));
         chip->setFont(Theme::font(11));
         chip->setPadding(QMargins(9, 6, 9, 6));
@@ -337,7 +334,7 @@ void TagEditor::rebuildCompletions()
     m_completions = completions;
     clearFlow(m_completionLayout);
     for (const QString& completion : completions) {
-        auto* button = new PlainStyleButton(QStringLiteral("+ ") + completion, PaletteColor::muted, m_completionBox);
+        auto* button = PlainButton::sheet(QStringLiteral("+ ") + completion, PaletteColor::muted, m_completionBox);
         button->setObjectName(QStringLiteral("tagCompletion"));
         button->setFont(Theme::font(11));
         button->setPadding(QMargins(0, 3, 0, 3));

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class PlainStyleButton;
+class PlainButton;
 class QLabel;
 class QLineEdit;
 class TagFlowLayout;
@@ -68,7 +68,7 @@ private:
     TagFlowLayout* m_chipLayout = nullptr;
     TagInputRow* m_row = nullptr;
     QLineEdit* m_field = nullptr;
-    PlainStyleButton* m_addButton = nullptr;
+    PlainButton* m_addButton = nullptr;
     QWidget* m_completionBox = nullptr;
     TagFlowLayout* m_completionLayout = nullptr;
     QLabel* m_hint = nullptr;

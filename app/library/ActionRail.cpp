@@ -183,11 +183,8 @@ void ActionRail::paintEvent(QPaintEvent*)
             }
         }
         // A thin material over the rail's tint.
-        painter.setBrush(Palette::color(PaletteColor::raised, this, 0.72));
-        painter.drawPath(Shapes::continuousRoundedRect(capsule, radius));
-        painter.setPen(QPen(Palette::color(PaletteColor::line, this, 0.8), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(capsule, 1), radius - 0.5));
+        Shapes::paintOutlined(painter, capsule, radius, Palette::color(PaletteColor::raised, this, 0.72),
+                              Palette::color(PaletteColor::line, this, 0.8));
     }
     const auto separators = findChildren<QWidget*>(QStringLiteral("railSeparator"));
     for (QWidget* separator : separators)

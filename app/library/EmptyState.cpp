@@ -6,6 +6,7 @@
 
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
+#include "theme/ThinScrollBar.h"
 #include "theme/ThemedLabel.h"
 #include "theme/TuckleMark.h"
 #include "theme/TuckleSurface.h"
@@ -57,7 +58,7 @@ EmptyState::EmptyState(AppModel& model, QWidget* parent) : QScrollArea(parent), 
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    useThinScrollBars(this);
+    useThinScrollBar(this);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);

@@ -9,22 +9,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QAbstractScrollArea>
-#include <QScrollBar>
-
-namespace {
-
-// The keyboard focus of a borderless control: a thin sage outline around it.
-void paintFocus(QPainter& painter, const QWidget* widget, qreal radius)
-{
-    if (!widget->hasFocus())
-        return;
-    painter.setPen(QPen(Palette::color(PaletteColor::sage, widget, 0.7), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(QRectF(widget->rect()), 1.5), radius));
-}
-
-} // namespace
 
 namespace LibraryText {
 
@@ -72,51 +56,6 @@ QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& mes
     for (QLabel* label : labels)
         label->setTextFormat(Qt::PlainText);
     return box;
-}
-
-namespace {
-
-// Styles one scroll bar, again whenever its window's appearance changes.
-class ThinScrollBar : public QObject {
-public:
-    explicit ThinScrollBar(QScrollBar* bar) : QObject(bar), m_bar(bar)
-    {
-        bar->installEventFilter(this);
-        apply();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == Theme::appearanceChangeEvent() || event->type() == QEvent::ParentChange)
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        const auto rgba = [this](qreal opacity) {
-            const QColor c = Palette::color(PaletteColor::muted, m_bar, opacity);
-            return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-        };
-        m_bar->setStyleSheet(QStringLiteral(
-            "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; border: none; }"
-            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 28px; margin: 0 1px; }"
-            "QScrollBar::handle:vertical:hover { background: %2; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-                                 .arg(rgba(0.35), rgba(0.6)));
-    }
-
-    QScrollBar* m_bar;
-};
-
-} // namespace
-
-void useThinScrollBars(QAbstractScrollArea* area)
-{
-    new ThinScrollBar(area->verticalScrollBar());
 }
 
 // --- PlainIconButton ---------------------------------------------------------------------------
@@ -180,45 +119,7 @@ void PlainIconButton::paintEvent(QPaintEvent*)
     const QRectF icon(box.center().x() - m_iconPixels / 2.0, box.center().y() - m_iconPixels / 2.0,
                       m_iconPixels, m_iconPixels);
     IconSet::paint(painter, icon, m_iconName, Palette::color(m_color, this, opacity));
-    paintFocus(painter, this, qMin(box.width(), box.height()) / 2);
-}
-
-// --- LinkStyleButton ---------------------------------------------------------------------------
-
-LinkStyleButton::LinkStyleButton(const QString& title, const QFont& font, QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setText(title);
-    setFont(font);
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize LinkStyleButton::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    return QSize(qCeil(metrics.horizontalAdvance(text())) + 4, qCeil(metrics.height()) + 2);
-}
-
-bool LinkStyleButton::event(QEvent* e)
-{
-    if (e->type() == Theme::appearanceChangeEvent() || e->type() == QEvent::HoverEnter
-        || e->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(e);
-}
-
-void LinkStyleButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setUnderline(underMouse() && isEnabled());
-    painter.setFont(f);
-    painter.setPen(Palette::color(m_color, this, isEnabled() ? (isDown() ? 0.7 : 1.0) : 0.35));
-    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-    paintFocus(painter, this, 4);
+    Shapes::paintFocusRing(painter, this, qMin(box.width(), box.height()) / 2);
 }
 
 // --- FilterChip --------------------------------------------------------------------------------
@@ -265,18 +166,14 @@ void FilterChip::paintEvent(QPaintEvent*)
     const QRectF box(QPointF(0, 0), QSizeF(size()));
     const qreal radius = box.height() / 2;
     if (m_selected) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteColor::sage, this, 0.12));
-        painter.drawPath(Shapes::continuousRoundedRect(box, radius));
-        painter.setPen(QPen(Palette::color(PaletteColor::sage, this, 0.28), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(box, 1), radius - 0.5));
+        Shapes::paintOutlined(painter, box, radius, Palette::color(PaletteColor::sage, this, 0.12),
+                              Palette::color(PaletteColor::sage, this, 0.28));
     }
     painter.setFont(chipFont());
     painter.setPen(Palette::color(m_selected ? PaletteColor::sage : PaletteColor::muted, this,
                                   isDown() ? 0.7 : 1.0));
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text());
-    paintFocus(painter, this, radius);
+    Shapes::paintFocusRing(painter, this, radius);
 }
 
 // --- SymbolIcon --------------------------------------------------------------------------------
@@ -450,12 +347,8 @@ void LabeledButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(QPointF(0, 0), QSizeF(size()));
     if (m_look.surface) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteColor::surface, this));
-        painter.drawPath(Shapes::continuousRoundedRect(box, m_look.radius));
-        painter.setPen(QPen(Palette::color(PaletteColor::line, this, 0.65), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(box, 1), m_look.radius - 0.5));
+        Shapes::paintOutlined(painter, box, m_look.radius, Palette::color(PaletteColor::surface, this),
+                              Palette::color(PaletteColor::line, this, 0.65));
     }
     const qreal opacity = isDown() ? 0.7 : 1.0;
     qreal x = m_look.padding.left();
@@ -480,5 +373,5 @@ void LabeledButton::paintEvent(QPaintEvent*)
         IconSet::paint(painter, QRectF(x, middle - side / 2, side, side), m_look.trailingIcon,
                        Palette::color(m_look.trailingColor, this, opacity));
     }
-    paintFocus(painter, this, m_look.surface ? m_look.radius : 6);
+    Shapes::paintFocusRing(painter, this, m_look.surface ? m_look.radius : 6);
 }

@@ -29,12 +29,6 @@ QString linkCount(qsizetype count);
 
 } // namespace LibraryText
 
-class QAbstractScrollArea;
-
-// Gives a scroll area thin vertical scroll bars in the theme's colours (no arrows), which follow
-// the window's appearance.
-void useThinScrollBars(QAbstractScrollArea* area);
-
 // A window-modal alert with a title and a message, both shown as plain text, opened without
 // blocking. The buttons are added by the caller.
 QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message);
@@ -66,24 +60,6 @@ private:
     qreal m_opacity = 1.0;
     int m_iconPixels;
     int m_side = 0;
-};
-
-// A button drawn as a link: its title in sage (or another colour), underlined while the
-// pointer is over it.
-class LinkStyleButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    LinkStyleButton(const QString& title, const QFont& font, QWidget* parent = nullptr);
-
-    void setColor(PaletteColor color) { m_color = color; update(); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    PaletteColor m_color = PaletteColor::sage;
 };
 
 // One symbol of the icon set in a palette colour, for decoration beside a text.

@@ -2,6 +2,7 @@
 
 #include "EmptyState.h"
 #include "LibraryControls.h"
+#include "theme/PlainButton.h"
 
 #include "model/AppModel.h"
 
@@ -143,7 +144,7 @@ LibraryFooter::LibraryFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     m_undoText = footerLabel(QString(), undo);
     m_undoText->setObjectName(QStringLiteral("undoArchiveLabel"));
     undoRow->addWidget(m_undoText);
-    auto* undoButton = new LinkStyleButton(QStringLiteral("Undo"), Theme::font(10), undo);
+    auto* undoButton = PlainButton::windowLink(QStringLiteral("Undo"), Theme::font(10), undo);
     undoButton->setObjectName(QStringLiteral("undoArchiveButton"));
     connect(undoButton, &QAbstractButton::clicked, this, [this] { m_model.undoArchive(); });
     undoRow->addWidget(undoButton);

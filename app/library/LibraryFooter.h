@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class AppModel;
-class LinkStyleButton;
 class PlainIconButton;
 class QAbstractButton;
 class QStackedWidget;

@@ -10,6 +10,7 @@
 #include "theme/Palette.h"
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
+#include "theme/ThinScrollBar.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -55,12 +56,8 @@ void paintCardSlice(QPainter& painter, const QRectF& slice, bool first, bool las
     painter.save();
     painter.setClipRect(slice);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::color(PaletteColor::surface, a));
-    painter.drawPath(Shapes::continuousRoundedRect(shape, 16));
-    painter.setPen(QPen(Palette::color(PaletteColor::line, a, 0.6), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(shape, 1), 15.5));
+    Shapes::paintOutlined(painter, shape, 16, Palette::color(PaletteColor::surface, a),
+                          Palette::color(PaletteColor::line, a, 0.6));
     painter.restore();
 }
 
@@ -94,7 +91,7 @@ LibraryListView::LibraryListView(AppModel& model, LibraryListModel& rows, QWidge
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
-    useThinScrollBars(this);
+    useThinScrollBar(this);
     setFocusPolicy(Qt::StrongFocus);
     setModel(&rows);
 

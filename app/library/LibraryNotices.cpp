@@ -1,6 +1,7 @@
 #include "LibraryNotices.h"
 
 #include "LibraryControls.h"
+#include "theme/PlainButton.h"
 
 #include "model/AppModel.h"
 
@@ -110,12 +111,8 @@ void OnboardingBanner::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(26, 15, -26, 0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::color(PaletteColor::sage, this, 0.08));
-    painter.drawPath(Shapes::continuousRoundedRect(card, 12));
-    painter.setPen(QPen(Palette::color(PaletteColor::sage, this, 0.2), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(card, 1), 11.5));
+    Shapes::paintOutlined(painter, card, 12, Palette::color(PaletteColor::sage, this, 0.08),
+                          Palette::color(PaletteColor::sage, this, 0.2));
 }
 
 // --- Usage notice ------------------------------------------------------------------------------
@@ -133,7 +130,7 @@ UsageNotice::UsageNotice(AppModel& model, QWidget* parent) : QWidget(parent), m_
     text->setWordWrap(true);
     text->setMinimumWidth(120);
     row->addWidget(text, 1, Qt::AlignTop);
-    auto* settings = new LinkStyleButton(QStringLiteral("Settings"), Theme::font(11), this);
+    auto* settings = PlainButton::windowLink(QStringLiteral("Settings"), Theme::font(11), this);
     settings->setObjectName(QStringLiteral("usageSettingsButton"));
     connect(settings, &QAbstractButton::clicked, this, [this] {
         markSeen();
@@ -141,7 +138,7 @@ UsageNotice::UsageNotice(AppModel& model, QWidget* parent) : QWidget(parent), m_
             m_model.showSettings();
     });
     row->addWidget(settings, 0, Qt::AlignTop);
-    auto* turnOff = new LinkStyleButton(QStringLiteral("Turn off"), Theme::font(11), this);
+    auto* turnOff = PlainButton::windowLink(QStringLiteral("Turn off"), Theme::font(11), this);
     turnOff->setObjectName(QStringLiteral("usageTurnOffButton"));
     connect(turnOff, &QAbstractButton::clicked, this, [this] {
         m_model.setAnalyticsEnabled(false);
@@ -194,9 +191,9 @@ ArchiveHeader::ArchiveHeader(AppModel& model, QWidget* parent) : QWidget(parent)
     text->setColorRole(PaletteColor::muted);
     row->addWidget(text);
     row->addStretch(1);
-    auto* empty = new LinkStyleButton(QStringLiteral("Empty archive…"), Theme::font(11), this);
+    auto* empty = PlainButton::windowLink(QStringLiteral("Empty archive…"), Theme::font(11), this);
     empty->setObjectName(QStringLiteral("emptyArchiveButton"));
-    empty->setColor(PaletteColor::muted);
+    empty->setColorRole(PaletteColor::muted);
     empty->setToolTip(QStringLiteral("Permanently delete all archived links"));
     connect(empty, &QAbstractButton::clicked, this, &ArchiveHeader::emptyRequested);
     row->addWidget(empty);
@@ -228,7 +225,7 @@ ResultSummary::ResultSummary(AppModel& model, QWidget* parent) : QWidget(parent)
     m_chips->setSpacing(8);
     row->addLayout(m_chips);
     row->addStretch(1);
-    auto* clear = new LinkStyleButton(QStringLiteral("Clear filters"), Theme::font(11), this);
+    auto* clear = PlainButton::windowLink(QStringLiteral("Clear filters"), Theme::font(11), this);
     clear->setObjectName(QStringLiteral("clearFiltersButton"));
     connect(clear, &QAbstractButton::clicked, this, [this] { m_model.clearFilters(); });
     row->addWidget(clear);

@@ -4,7 +4,6 @@
 
 class AppModel;
 class ElidingLabel;
-class LinkStyleButton;
 class QHBoxLayout;
 class ThemedLabel;
 class UserDefaults;

@@ -46,14 +46,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(QPointF(0, 0), QSizeF(size()));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteColor::surface, this));
-        painter.drawPath(Shapes::continuousRoundedRect(box, 12));
-        painter.setPen(QPen(m_focused ? Palette::color(PaletteColor::sage, this, 0.5)
-                                      : Palette::color(PaletteColor::line, this, 0.65),
-                            1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(box, 1), 11.5));
+        Shapes::paintOutlined(painter, box, 12, Palette::color(PaletteColor::surface, this),
+                              m_focused ? Palette::color(PaletteColor::sage, this, 0.5)
+                                        : Palette::color(PaletteColor::line, this, 0.65));
     }
     bool event(QEvent* e) override
     {

@@ -273,11 +273,7 @@ void SwipeableLinks::paintStrip(QPainter& painter, const QRectF& row, double off
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
         painter.drawPath(Shapes::continuousRoundedRect(b.rect.translated(0, shadowY), 11));
-        painter.setBrush(fill);
-        painter.drawPath(Shapes::continuousRoundedRect(b.rect, 11));
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(b.rect, 1), 10.5));
+        Shapes::paintOutlined(painter, b.rect, 11, fill, border);
 
         // The symbol in its capsule over the caption, centred.
         const QString text = caption(b);

@@ -4,6 +4,8 @@
 #include "TagListModel.h"
 #include "TagListView.h"
 
+#include "theme/PlainButton.h"
+
 #include <QAccessibleActionInterface>
 #include <QPointer>
 

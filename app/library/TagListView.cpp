@@ -5,6 +5,7 @@
 #include "TagListModel.h"
 
 #include "theme/Theme.h"
+#include "theme/ThinScrollBar.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -33,7 +34,7 @@ TagListView::TagListView(TagListModel& tags, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    useThinScrollBars(this);
+    useThinScrollBar(this);
     // Like the buttons the rows hold: reached with Tab, not taken by a click.
     setFocusPolicy(Qt::TabFocus);
     setItemDelegate(m_delegate);

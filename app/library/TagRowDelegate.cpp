@@ -6,6 +6,7 @@
 
 #include "icons/IconSet.h"
 #include "theme/Palette.h"
+#include "theme/PlainButton.h"
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
 #include "theme/TuckleSurface.h"
@@ -178,13 +179,13 @@ TagRenameEditor::TagRenameEditor(QWidget* parent) : QWidget(parent)
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     m_field->installEventFilter(this);
     line->addWidget(m_field, 1);
-    m_save = new LinkStyleButton(QStringLiteral("Save"), Theme::font(11, QFont::Medium), this);
+    m_save = PlainButton::windowLink(QStringLiteral("Save"), Theme::font(11, QFont::Medium), this);
     m_save->setObjectName(QStringLiteral("renameSaveButton"));
     connect(m_save, &QAbstractButton::clicked, this, &TagRenameEditor::saveRequested);
     line->addWidget(m_save);
-    m_cancel = new LinkStyleButton(QStringLiteral("Cancel"), Theme::font(11), this);
+    m_cancel = PlainButton::windowLink(QStringLiteral("Cancel"), Theme::font(11), this);
     m_cancel->setObjectName(QStringLiteral("renameCancelButton"));
-    m_cancel->setColor(PaletteColor::muted);
+    m_cancel->setColorRole(PaletteColor::muted);
     connect(m_cancel, &QAbstractButton::clicked, this, &TagRenameEditor::cancelRequested);
     line->addWidget(m_cancel);
     setFocusProxy(m_field);

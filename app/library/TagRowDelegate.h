@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QRectF>
 
-class LinkStyleButton;
+class PlainButton;
 
 // One row of the tags screen, painted: the tag's card holding "#" and the name with its link
 // count, then the rename (pencil) and remove (trash) symbols. The delegate also makes the rename
@@ -58,8 +58,8 @@ public:
     explicit TagRenameEditor(QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
-    LinkStyleButton* saveButton() const { return m_save; }
-    LinkStyleButton* cancelButton() const { return m_cancel; }
+    PlainButton* saveButton() const { return m_save; }
+    PlainButton* cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
     void saveRequested();
@@ -73,6 +73,6 @@ private:
     void applyColors();
 
     QLineEdit* m_field;
-    LinkStyleButton* m_save;
-    LinkStyleButton* m_cancel;
+    PlainButton* m_save;
+    PlainButton* m_cancel;
 };

@@ -8,6 +8,7 @@
 
 #include "icons/IconSet.h"
 #include "theme/Theme.h"
+#include "theme/PlainButton.h"
 #include "theme/ThemedLabel.h"
 
 #include "library/SavedLink.h"
@@ -53,15 +54,11 @@ TagsView::TagsView(AppModel& model, QWidget* parent) : QWidget(parent), m_model(
     // Header row.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(34, 25, 34, 18);
-    LabeledButton::Look backLook;
-    backLook.leadingIcon = QStringLiteral("chevron.left");
-    backLook.leadingColor = PaletteColor::muted;
-    backLook.leadingPixels = IconSet::pixelSizeForFont(12);
-    backLook.font = Theme::font(12, QFont::Medium);
-    backLook.textColor = PaletteColor::muted;
-    backLook.spacing = 4;
-    backLook.padding = QMarginsF(2, 2, 2, 2);
-    m_back = new LabeledButton(backLook, QStringLiteral("Library"), this);
+    m_back = new PlainButton(QStringLiteral("Library"), Theme::font(12, QFont::Medium), PaletteColor::muted,
+                             PlainButton::Variant::window, this);
+    m_back->setLeadingSymbol(QStringLiteral("chevron.left"));
+    m_back->setPadding(QMargins(2, 2, 2, 2));
+    m_back->setFocusRadius(6);
     m_back->setObjectName(QStringLiteral("tagsBackButton"));
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_model.setSection(AppSection::library); });
     header->addWidget(m_back);

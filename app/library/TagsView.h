@@ -8,8 +8,8 @@
 #include <optional>
 
 class AppModel;
-class LabeledButton;
 class MenuButton;
+class PlainButton;
 class QLineEdit;
 #include <QMessageBox>
 class QStackedWidget;
@@ -70,7 +70,7 @@ private:
     void endRename();
 
     AppModel& m_model;
-    LabeledButton* m_back;
+    PlainButton* m_back;
     ThemedLabel* m_count;
     MenuButton* m_sortMenu;
     QStackedWidget* m_body;

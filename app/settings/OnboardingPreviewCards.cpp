@@ -88,12 +88,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteColor::raised, this));
-        painter.drawPath(Shapes::continuousRoundedRect(bounds, 7));
-        painter.setPen(QPen(Palette::color(PaletteColor::line, this), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(bounds, 1), 6.5));
+        Shapes::paintOutlined(painter, bounds, 7, Palette::color(PaletteColor::raised, this),
+                              Palette::color(PaletteColor::line, this));
         painter.setFont(font());
         painter.setPen(Palette::color(PaletteColor::ink, this));
         painter.drawText(bounds, Qt::AlignCenter, m_character);

@@ -215,9 +215,10 @@ QWidget* OnboardingView::makeHeader()
     counter->setColorRole(PaletteColor::muted);
     m_counter = counter;
     row->addWidget(counter);
-    auto* close = new PlainButton(QString(), Theme::font(10, QFont::Medium), PaletteColor::muted);
+    auto* close = new PlainButton(QString(), Theme::font(10, QFont::Medium), PaletteColor::muted,
+                                  PlainButton::Variant::settings);
     close->setObjectName(QStringLiteral("closeOnboardingButton"));
-    close->setSymbol(QStringLiteral("xmark"));
+    close->setLeadingSymbol(QStringLiteral("xmark"));
     close->setContentsMargins(6, 6, 6, 6);
     close->setFixedSize(close->sizeHint() + QSize(12, 12));
     close->setToolTip(QStringLiteral("Close onboarding"));
@@ -264,7 +265,8 @@ QWidget* OnboardingView::makeFooter()
     footer->setObjectName(QStringLiteral("onboardingFooter"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(28, 22, 28, 22);
-    m_back = new PlainButton(QStringLiteral("Back"), Theme::font(12, QFont::Medium), PaletteColor::muted);
+    m_back = new PlainButton(QStringLiteral("Back"), Theme::font(12, QFont::Medium), PaletteColor::muted,
+                             PlainButton::Variant::settings);
     m_back->setObjectName(QStringLiteral("onboardingBackButton"));
     m_back->setCursor(Qt::PointingHandCursor);
     connect(m_back, &QAbstractButton::clicked, this, &OnboardingView::goBack);

@@ -176,7 +176,7 @@ void OwnerUsageView::showState()
         hide();
     else if (isHidden() && parentWidget())
         show();
-    m_button->setText(m_loading ? loadingTitle() : loadTitle());
+    m_button->setLabel(m_loading ? loadingTitle() : loadTitle());
     m_button->setAccessibleName(m_button->text());
     m_button->setEnabled(!m_loading);
     m_button->updateGeometry();

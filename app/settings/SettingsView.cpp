@@ -96,9 +96,10 @@ SettingsView::SettingsView(AppModel& model, std::function<void()> onBack, QWidge
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(26);
 
-    auto* back = new PlainButton(QStringLiteral("Library"), Theme::font(12, QFont::Medium), PaletteColor::muted);
+    auto* back = new PlainButton(QStringLiteral("Library"), Theme::font(12, QFont::Medium), PaletteColor::muted,
+                                 PlainButton::Variant::settings);
     back->setObjectName(QStringLiteral("backButton"));
-    back->setSymbol(QStringLiteral("chevron.left"));
+    back->setLeadingSymbol(QStringLiteral("chevron.left"));
     back->setAccessibleName(QStringLiteral("Library"));
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (m_onBack)

@@ -91,9 +91,10 @@ QWidget* ShortcutSettings::makeRow(CaptureAction action)
     line->addWidget(button);
     m_recorders.insert(action, button);
 
-    auto* reset = new PlainButton(QString(), Theme::font(12), PaletteColor::muted);
+    auto* reset = new PlainButton(QString(), Theme::font(12), PaletteColor::muted,
+                                  PlainButton::Variant::settings);
     reset->setObjectName(CaptureActions::rawValue(action) + QStringLiteral("ResetButton"));
-    reset->setSymbol(QStringLiteral("arrow.counterclockwise"));
+    reset->setLeadingSymbol(QStringLiteral("arrow.counterclockwise"));
     const QString help = QStringLiteral("Reset ") + CaptureActions::title(action) + QStringLiteral(" shortcut");
     reset->setToolTip(help.toHtmlEscaped());
     reset->setAccessibleName(help);

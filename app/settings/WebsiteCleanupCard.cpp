@@ -156,9 +156,10 @@ void WebsiteCleanupCard::showWebsites()
         auto* name = new ThemedLabel(website);
         name->setObjectName(QStringLiteral("cleanupWebsiteLabel"));
         name->setFont(Theme::font(12));
-        auto* remove = new PlainButton(QString(), Theme::font(12), PaletteColor::muted);
+        auto* remove = new PlainButton(QString(), Theme::font(12), PaletteColor::muted,
+                                       PlainButton::Variant::settings);
         remove->setObjectName(QStringLiteral("removeCleanupWebsiteButton"));
-        remove->setSymbol(QStringLiteral("xmark"));
+        remove->setLeadingSymbol(QStringLiteral("xmark"));
         remove->setAccessibleName(QStringLiteral("Remove ") + website);
         remove->setToolTip((QStringLiteral("Remove ") + website).toHtmlEscaped());
         remove->setCursor(Qt::PointingHandCursor);

@@ -194,9 +194,6 @@ void CaptureNoticeView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
-    painter.fillPath(Shapes::continuousRoundedRect(card, 22), Palette::color(PaletteColor::paper, this, 0.96));
-    QPen border(Palette::color(PaletteColor::line, this, 0.9), 1);
-    painter.setPen(border);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRoundedRect(Shapes::insetForStroke(card, 1), 21.5));
+    Shapes::paintOutlined(painter, card, 22, Palette::color(PaletteColor::paper, this, 0.96),
+                          Palette::color(PaletteColor::line, this, 0.9));
 }

@@ -1,5 +1,6 @@
 #include "theme/ErrorLine.h"
 
+#include "model/AppModel.h"
 #include "theme/Theme.h"
 
 QColor ErrorLine::red(AppAppearance appearance)
@@ -17,10 +18,28 @@ ErrorLine::ErrorLine(qreal pixelSize, QWidget* parent) : QLabel(parent)
     hide();
 }
 
+ErrorLine::ErrorLine(AppModel& model, QWidget* parent) : ErrorLine(11, parent)
+{
+    m_model = &model;
+    setObjectName(QStringLiteral("errorLabel"));
+    connect(&model, &AppModel::errorRaised, this, [this] {
+        m_raised = true;
+        showModelError();
+    });
+    connect(&model, &AppModel::errorChanged, this, &ErrorLine::showModelError);
+}
+
 void ErrorLine::showMessage(const std::optional<QString>& message)
 {
     setText(message.value_or(QString()));
     setVisible(message.has_value());
+}
+
+void ErrorLine::showModelError()
+{
+    if (!m_model->error())
+        m_raised = false;
+    showMessage(m_raised ? m_model->error() : std::nullopt);
 }
 
 bool ErrorLine::event(QEvent* e)

@@ -1,5 +1,10 @@
 #include "Shapes.h"
 
+#include "theme/Palette.h"
+
+#include <QPainter>
+#include <QWidget>
+
 #include <QtMath>
 
 namespace Shapes {
@@ -30,6 +35,25 @@ QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
     path.cubicTo(l, t + c, l + c, t, l + k, t);
     path.closeSubpath();
     return path;
+}
+
+void paintOutlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& line)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawPath(continuousRoundedRect(rect, radius));
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(insetForStroke(rect, 1), radius - 0.5));
+}
+
+void paintFocusRing(QPainter& painter, const QWidget* widget, qreal radius)
+{
+    if (!widget->hasFocus())
+        return;
+    painter.setPen(QPen(Palette::color(PaletteColor::sage, widget, 0.7), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(insetForStroke(QRectF(widget->rect()), 1.5), radius));
 }
 
 } // namespace Shapes

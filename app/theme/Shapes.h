@@ -3,6 +3,10 @@
 #include <QPainterPath>
 #include <QRectF>
 
+class QColor;
+class QPainter;
+class QWidget;
+
 namespace Shapes {
 
 // A rounded rectangle whose corners ease into the straight edges (continuous curvature)
@@ -16,5 +20,13 @@ inline QRectF insetForStroke(const QRectF& rect, qreal lineWidth)
     const qreal h = lineWidth / 2;
     return rect.adjusted(h, h, -h, -h);
 }
+
+// A rounded rectangle filled with `fill` and outlined by a 1 px `line` just inside its edge;
+// leaves the painter with that pen and no brush.
+void paintOutlined(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill, const QColor& line);
+
+// The keyboard focus of a borderless control while it has it: a thin sage outline just inside
+// it, its corners of `radius`.
+void paintFocusRing(QPainter& painter, const QWidget* widget, qreal radius);
 
 } // namespace Shapes

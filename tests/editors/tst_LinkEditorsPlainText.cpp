@@ -4,9 +4,9 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "editors/QuickCaptureView.h"
-#include "theme/SheetErrorLine.h"
+#include "theme/ErrorLine.h"
 #include "editors/TagEditor.h"
 
 #include "theme/Theme.h"
@@ -48,7 +48,7 @@ bool hasLabel(QWidget* view, const QString& text)
 QStringList buttonLabels(QWidget* view, const QString& name)
 {
     QStringList labels;
-    for (PlainStyleButton* button : view->findChildren<PlainStyleButton*>(name))
+    for (PlainButton* button : view->findChildren<PlainButton*>(name))
         if (!button->isHidden())
             labels.append(button->label());
     return labels;
@@ -78,7 +78,7 @@ private Q_SLOTS:
             editor.setTags({kMarkup});
             editor.show();
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagChip")), QStringList{QStringLiteral("#") + kMarkup});
-            QCOMPARE(editor.findChild<PlainStyleButton*>(QStringLiteral("tagChip"))->toolTip(),
+            QCOMPARE(editor.findChild<PlainButton*>(QStringLiteral("tagChip"))->toolTip(),
                      (QStringLiteral("Remove tag ") + kMarkup).toHtmlEscaped());
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagCompletion")), QStringList{QStringLiteral("+ ") + kMarkup + QStringLiteral(" more")});
             checkPlainEverywhere(&editor);
@@ -121,7 +121,7 @@ private Q_SLOTS:
             QVERIFY(hasLabel(&sheet, QStringLiteral("site.example")));
             QVERIFY(sheet.findChild<ThemedLabel*>(QStringLiteral("savedFromLabel"))->text().startsWith(QStringLiteral("Saved from ") + kMarkup + QStringLiteral(" · ")));
             model.setError(kMarkup);
-            QCOMPARE(sheet.findChild<SheetErrorLine*>()->text(), kMarkup);
+            QCOMPARE(sheet.findChild<ErrorLine*>(QStringLiteral("errorLabel"))->text(), kMarkup);
             checkPlainEverywhere(&sheet);
 
             sheet.findChild<QLineEdit*>(QStringLiteral("titleLineEdit"))->setText(kMarkup + kMarkup);

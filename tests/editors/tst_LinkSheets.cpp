@@ -3,8 +3,8 @@
 #include "editors/AddLinkView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
-#include "theme/PlainStyleButton.h"
-#include "theme/SheetErrorLine.h"
+#include "theme/PlainButton.h"
+#include "theme/ErrorLine.h"
 #include "editors/TagEditor.h"
 
 #include "theme/Theme.h"
@@ -89,7 +89,7 @@ private:
         NoteEditor* note = nullptr;
         TagEditor* tags = nullptr;
         SageButton* save = nullptr;
-        SheetErrorLine* error = nullptr;
+        ErrorLine* error = nullptr;
 
         void build(QWidget* window)
         {
@@ -101,7 +101,7 @@ private:
             note = sheet->findChild<NoteEditor*>(QStringLiteral("noteEditor"));
             tags = sheet->findChild<TagEditor*>(QStringLiteral("tagEditor"));
             save = sheet->findChild<SageButton*>(QStringLiteral("saveButton"));
-            error = sheet->findChild<SheetErrorLine*>();
+            error = sheet->findChild<ErrorLine*>(QStringLiteral("errorLabel"));
         }
     };
 
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(openActive(*f.sheet));
         QTest::keyClicks(f.url, kExample);
         QSignalSpy library(f.model, &AppModel::libraryChanged);
-        QTest::mouseClick(f.sheet->findChild<PlainStyleButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTest::mouseClick(f.sheet->findChild<PlainButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QCOMPARE(f.sheet->result(), int(QDialog::Rejected));
         QVERIFY(!f.sheet->isVisible());
         QVERIFY(library.isEmpty());
@@ -545,7 +545,7 @@ private Q_SLOTS:
         QVERIFY(f.sheet->isVisible());
         QCOMPARE(tags->tags(), (QStringList{QStringLiteral("Design"), QStringLiteral("Alpha")}));
         QCOMPARE(tags->input(), QStringLiteral("Alpha")); // the typed text stays
-        QVERIFY(!f.child<SheetErrorLine>(QStringLiteral("errorLabel"))->isHidden());
+        QVERIFY(!f.child<ErrorLine>(QStringLiteral("errorLabel"))->isHidden());
         QCOMPARE(f.child<SageButton>(QStringLiteral("saveButton"))->text(), QStringLiteral("Save changes"));
 
         allowWrites(f.fixture);
@@ -565,7 +565,7 @@ private Q_SLOTS:
         f.model->deleteLink(f.link);
         f.sheet->save();
         QVERIFY(f.sheet->isVisible());
-        QVERIFY(f.child<SheetErrorLine>(QStringLiteral("errorLabel"))->isHidden());
+        QVERIFY(f.child<ErrorLine>(QStringLiteral("errorLabel"))->isHidden());
         QVERIFY(!f.sheet->isSaving());
     }
 
@@ -613,7 +613,7 @@ private Q_SLOTS:
         LinkDetailView sheet(model, odd, m_window.get());
         QVERIFY(openActive(sheet));
         QTest::mouseClick(sheet.findChild<TuckleIconButton*>(QStringLiteral("openButton")), Qt::LeftButton);
-        auto* line = sheet.findChild<SheetErrorLine*>();
+        auto* line = sheet.findChild<ErrorLine*>(QStringLiteral("errorLabel"));
         QVERIFY(!line->isHidden());
         QCOMPARE(line->text(), QStringLiteral("This link is not a valid web address."));
         QVERIFY(sheet.isVisible());

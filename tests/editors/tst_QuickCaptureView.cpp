@@ -1,6 +1,6 @@
 // The capture editor's content on a real model: focus, keys, what it saves, Cancel, and the
 // editor staying as typed when the save fails.
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "editors/QuickCaptureView.h"
 #include "editors/TagEditor.h"
 
@@ -173,7 +173,7 @@ private Q_SLOTS:
         if (escape)
             QTest::keyClick(f.note(), Qt::Key_Escape);
         else
-            QTest::mouseClick(f.child<PlainStyleButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
+            QTest::mouseClick(f.child<PlainButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!f.model->draft());
         QCOMPARE(f.closeCalls, 1);
         QVERIFY(library.isEmpty());

@@ -1,7 +1,7 @@
 // The tag editor (chips, typed tags, completions, Tab), the flow layout it places its chips
 // with, and the note field.
 #include "editors/NoteEditor.h"
-#include "theme/PlainStyleButton.h"
+#include "theme/PlainButton.h"
 #include "editors/TagEditor.h"
 #include "editors/TagFlowLayout.h"
 
@@ -49,10 +49,10 @@ struct EditorWindow {
         return QTest::qWaitFor([this] { return editor->inputField()->hasFocus(); });
     }
 
-    QList<PlainStyleButton*> buttons(const QString& name) const
+    QList<PlainButton*> buttons(const QString& name) const
     {
-        QList<PlainStyleButton*> shown;
-        for (PlainStyleButton* b : editor->findChildren<PlainStyleButton*>(name))
+        QList<PlainButton*> shown;
+        for (PlainButton* b : editor->findChildren<PlainButton*>(name))
             if (!b->isHidden())
                 shown.append(b);
         return shown;
@@ -60,7 +60,7 @@ struct EditorWindow {
     QStringList labels(const QString& name) const
     {
         QStringList result;
-        for (PlainStyleButton* b : buttons(name))
+        for (PlainButton* b : buttons(name))
             result.append(b->label());
         return result;
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
     {
         EditorWindow w;
         QVERIFY(w.showActive());
-        auto* add = w.editor->findChild<PlainStyleButton*>(QStringLiteral("tagAddButton"));
+        auto* add = w.editor->findChild<PlainButton*>(QStringLiteral("tagAddButton"));
         QVERIFY(add->isHidden());
         QTest::keyClicks(w.editor->inputField(), QStringLiteral(" \t "));
         QVERIFY(add->isHidden());
@@ -210,7 +210,7 @@ private Q_SLOTS:
         w.editor->setTags({QStringLiteral("news"), QStringLiteral("News letter"), QStringLiteral("code")});
         QVERIFY(w.showActive());
         QTest::keyClicks(w.editor->inputField(), QStringLiteral("half typ"));
-        const QList<PlainStyleButton*> chips = w.buttons(QStringLiteral("tagChip"));
+        const QList<PlainButton*> chips = w.buttons(QStringLiteral("tagChip"));
         QCOMPARE(chips.size(), 3);
         QCOMPARE(chips[0]->toolTip(), QStringLiteral("Remove tag news"));
         QCOMPARE(chips[0]->accessibleName(), QStringLiteral("Remove tag news"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(w.editor->tags(), (QStringList{QStringLiteral("News letter"), QStringLiteral("code")}));
         QCOMPARE(w.editor->input(), QStringLiteral("half typ"));
         QVERIFY(w.editor->inputField()->hasFocus());
-        QTRY_COMPARE(w.editor->findChildren<PlainStyleButton*>(QStringLiteral("tagChip")).size(), 2);
+        QTRY_COMPARE(w.editor->findChildren<PlainButton*>(QStringLiteral("tagChip")).size(), 2);
     }
 
     // --- Completions ---------------------------------------------------------------------------
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(w.showActive());
         QTest::keyClicks(w.editor->inputField(), QStringLiteral("co"));
         w.after->setFocus();
-        const QList<PlainStyleButton*> completions = w.buttons(QStringLiteral("tagCompletion"));
+        const QList<PlainButton*> completions = w.buttons(QStringLiteral("tagCompletion"));
         QCOMPARE(completions.size(), 1);
         QCOMPARE(completions[0]->toolTip(), QStringLiteral("Add existing tag code"));
         QTest::mouseClick(completions[0], Qt::LeftButton);

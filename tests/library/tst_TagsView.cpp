@@ -6,6 +6,7 @@
 #include "library/TagListModel.h"
 #include "library/TagListView.h"
 #include "library/TagsView.h"
+#include "theme/PlainButton.h"
 
 #include "UserDefaults.h"
 
