@@ -909,6 +909,17 @@ QImage LibraryListView::iconFor(const SavedLink& link)
     return {};
 }
 
+bool LibraryListView::iconsSettled() const
+{
+    if (m_iconTimer.isActive())
+        return false;
+    for (const QString& key : m_requested) {
+        if (!m_icons.contains(key))
+            return false;
+    }
+    return true;
+}
+
 void LibraryListView::requestIcons()
 {
     if (m_icons.size() > iconLimit) {

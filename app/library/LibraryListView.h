@@ -47,6 +47,9 @@ public:
 
     // Another site-icon loader than the shared one (tests, benchmarks).
     void setIconLoader(SiteIconLoader* loader) { m_loader = loader; }
+    // Whether every site icon the rows painted so far asked for has arrived (or is known to be
+    // missing): nothing is waiting to be asked for or on its way.
+    bool iconsSettled() const;
 
     SwipeableLinks& swipes() { return m_swipes; }
     WheelGestureAdapter& gestures() { return m_gestures; }

@@ -193,8 +193,13 @@ void LibraryGallery::libraryScreens()
             QTRY_VERIFY(!root.findChild<QLabel*>(QStringLiteral("sectionFade")));
         }
         QApplication::processEvents();
-        if (icons > 0 && name != u"empty" && name != u"rail-tags")
-            QTRY_VERIFY(loader.memoryEntryCount() >= icons);
+        if (icons > 0 && name != u"empty" && name != u"rail-tags") {
+            // A paint of the rows now shown asks for their icons; the picture waits until every
+            // one of them has reached the list, not just the loader.
+            Screenshot::render(&root, appearance);
+            QTRY_VERIFY(library.list()->iconsSettled());
+            QVERIFY(loader.memoryEntryCount() >= icons);
+        }
         const QImage image = Screenshot::render(&root, appearance);
         QVERIFY(image.save(path(name, appearance), "PNG"));
         // The window background is paper; the rail is tinted.
