@@ -160,7 +160,7 @@ void WebsiteCleanupCard::showWebsites()
         remove->setObjectName(QStringLiteral("removeCleanupWebsiteButton"));
         remove->setSymbol(QStringLiteral("xmark"));
         remove->setAccessibleName(QStringLiteral("Remove ") + website);
-        remove->setToolTip((QStringLiteral("Remove ") + website).toHtmlEscaped());
+        remove->setToolTip(Theme::plainToolTip(QStringLiteral("Remove ") + website));
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QAbstractButton::clicked, this, [this, website] {
             QStringList websites = m_model.tabCleanupDomains();

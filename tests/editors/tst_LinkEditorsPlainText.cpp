@@ -14,6 +14,7 @@
 #include "theme/TuckleButton.h"
 
 #include "ModelFixture.h"
+#include "ShownToolTip.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -78,8 +79,8 @@ private Q_SLOTS:
             editor.setTags({kMarkup});
             editor.show();
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagChip")), QStringList{QStringLiteral("#") + kMarkup});
-            QCOMPARE(editor.findChild<PlainStyleButton*>(QStringLiteral("tagChip"))->toolTip(),
-                     (QStringLiteral("Remove tag ") + kMarkup).toHtmlEscaped());
+            QCOMPARE(shownToolTip(editor.findChild<PlainStyleButton*>(QStringLiteral("tagChip"))->toolTip()),
+                     QStringLiteral("Remove tag ") + kMarkup);
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagCompletion")), QStringList{QStringLiteral("+ ") + kMarkup + QStringLiteral(" more")});
             checkPlainEverywhere(&editor);
         }
