@@ -22,7 +22,7 @@
 
 Result<QStringList> WebsiteCleanupCard::withWebsite(const QStringList& websites, const QString& typed)
 {
-    const std::optional<QString> website = TabCleanupPlanner::normalizedDomain(typed);
+    const std::optional<QString> website = TabCleanupPlanner::websiteName(typed);
     if (!website)
         return ErrorMessage{QStringLiteral("Enter a website such as example.com.")};
     for (const QString& listed : websites) {
