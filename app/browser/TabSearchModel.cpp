@@ -29,22 +29,14 @@ void TabSearchModel::setQuery(const QString& query)
     m_results.reset();
     Q_EMIT resultsChanged();
     Q_EMIT queryChanged();
-    keepSelectionInsideResults();
 }
 
 void TabSearchModel::setSelectedIndex(int index)
 {
-    const int count = int(results().size());
-    index = std::max(0, std::min(index, count - 1));
     if (index == m_selectedIndex)
         return;
     m_selectedIndex = index;
     Q_EMIT selectedIndexChanged();
-}
-
-void TabSearchModel::keepSelectionInsideResults()
-{
-    setSelectedIndex(m_selectedIndex);
 }
 
 void TabSearchModel::setTabs(QList<OpenBrowserTab> tabs)
@@ -54,7 +46,6 @@ void TabSearchModel::setTabs(QList<OpenBrowserTab> tabs)
     m_results.reset();
     Q_EMIT resultsChanged();
     Q_EMIT tabsChanged();
-    keepSelectionInsideResults();
 }
 
 void TabSearchModel::setLoading(bool loading)
@@ -146,7 +137,10 @@ const QList<OpenBrowserTab>& TabSearchModel::results() const
 
 void TabSearchModel::move(int step)
 {
-    setSelectedIndex(m_selectedIndex + step);
+    // Limited to the last row first, then to the first, so an index left beyond the rows by a
+    // shorter list comes back onto them, and with no rows at all it is 0.
+    const int last = int(results().size()) - 1;
+    setSelectedIndex(std::max(0, std::min(m_selectedIndex + step, last)));
 }
 
 void TabSearchModel::refresh()

@@ -46,9 +46,11 @@ public:
     bool saving() const { return m_saving; }
     // The panel's status or error line.
     const std::optional<QString>& message() const { return m_message; }
-    // The highlighted row of results(); always inside it (0 when there are no results).
+    // The highlighted row of results(). A list that shrinks (a refresh, a narrower query)
+    // leaves it where it is, so it can point past the last row: then no row is highlighted and
+    // nothing may act on it until move() or the panel (0 on a new query) brings it back.
     int selectedIndex() const { return m_selectedIndex; }
-    // Highlights a row; an index outside the results is brought to the nearest row.
+    // Highlights the row the panel names, as it is given.
     void setSelectedIndex(int index);
 
     // The tabs that match the query, best first; equal scores by title in name order, then in
@@ -61,7 +63,7 @@ public:
     // grows browser by browser. A newer refresh overtakes an older one, which then publishes
     // nothing more.
     void refresh();
-    // Moves the highlight by `step` rows, staying inside the results.
+    // Moves the highlight by `step` rows, staying inside the results (0 when there are none).
     void move(int step);
     // Switches the tab's browser to it; calls the close hook after a successful switch.
     void activate(const OpenBrowserTab& tab);
@@ -93,7 +95,6 @@ private:
     void setSwitching(bool switching);
     void setSaving(bool saving);
     void setMessage(std::optional<QString> message);
-    void keepSelectionInsideResults();
     void prepareIndex() const;
 
     Workspace& m_workspace;

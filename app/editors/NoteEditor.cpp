@@ -4,10 +4,121 @@
 #include "theme/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+bool isCrLf(const QString& text, qsizetype i)
+{
+    return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+}
+
+// The text the document holds for `note`: every line break one U+2029.
+QString shownForm(const QString& note)
+{
+    QString shown;
+    shown.reserve(note.size());
+    for (qsizetype i = 0; i < note.size(); ++i) {
+        const QChar c = note.at(i);
+        if (isCrLf(note, i))
+            ++i;
+        shown.append(c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c);
+    }
+    return shown;
+}
+
+// The place in `note` of the place `shownPosition` in its shown form (a CR LF is one place there).
+qsizetype notePosition(const QString& note, qsizetype shownPosition)
+{
+    qsizetype i = 0;
+    for (qsizetype shown = 0; shown < shownPosition && i < note.size(); ++shown)
+        i += isCrLf(note, i) ? 2 : 1;
+    return i;
+}
+
+// Text the document made without a note to go by: its paragraphs joined by LF.
+QString noteForm(QString shown)
+{
+    shown.replace(QChar(QChar::ParagraphSeparator), u'\n');
+    return shown;
+}
+
+} // namespace
+
+NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent)
+{
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!m_inserting)
+            followDocument();
+    });
+}
+
+void NoteTextEdit::setNote(const QString& note)
+{
+    m_inserting = true;
+    setPlainText(note);
+    m_inserting = false;
+    m_note = note;
+    m_shown = document()->toRawText();
+}
+
+void NoteTextEdit::matched(const QString& shown)
+{
+    m_shown = shown;
+    // A lone CR next to a new line break reads as one CR LF: start again from the document.
+    if (shownForm(m_note) != m_shown)
+        m_note = noteForm(m_shown);
+}
+
+void NoteTextEdit::followDocument()
+{
+    // The one changed stretch: everything before and after it is the same as last time.
+    const QString shown = document()->toRawText();
+    if (shown == m_shown)
+        return;
+    if (shownForm(m_note) != m_shown) {
+        // A note with characters the document keeps in a form of its own (frame marks): once
+        // edited, it is what the document shows.
+        m_note = noteForm(shown);
+        m_shown = shown;
+        return;
+    }
+    const qsizetype shorter = std::min(shown.size(), m_shown.size());
+    qsizetype head = 0;
+    while (head < shorter && shown.at(head) == m_shown.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && shown.at(shown.size() - 1 - tail) == m_shown.at(m_shown.size() - 1 - tail))
+        ++tail;
+    const qsizetype from = notePosition(m_note, head);
+    const qsizetype to = notePosition(m_note, m_shown.size() - tail);
+    m_note.replace(from, to - from, noteForm(shown.mid(head, shown.size() - tail - head)));
+    matched(shown);
+}
+
+void NoteTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    // Pasted or dropped text goes into the note as it came, its own line breaks included.
+    const QTextCursor before = textCursor();
+    const qsizetype start = before.selectionStart();
+    const qsizetype end = before.selectionEnd();
+    const QString inserted = source ? source->text() : QString();
+    m_inserting = true;
+    QTextEdit::insertFromMimeData(source);
+    m_inserting = false;
+    const QString shown = document()->toRawText();
+    if (!inserted.isEmpty() && shown == m_shown.left(start) + shownForm(inserted) + m_shown.mid(end)) {
+        const qsizetype from = notePosition(m_note, start);
+        m_note.replace(from, notePosition(m_note, end) - from, inserted);
+        matched(shown);
+        return;
+    }
+    followDocument();
+}
 
 const QString NoteEditor::placeholder = QStringLiteral("Why did this catch your eye?");
 
@@ -47,7 +158,7 @@ NoteEditor::NoteEditor(int height, QWidget* parent) : TuckleSurface(12, false, p
     auto* layout = new QVBoxLayout(this);
     // The document's own margin (4 px) adds to this, so text and placeholder sit 12–13 px in.
     layout->setContentsMargins(8, 9, 8, 8);
-    m_edit = new QTextEdit(this);
+    m_edit = new NoteTextEdit(this);
     m_edit->setObjectName(QStringLiteral("noteTextEdit"));
     makePlainNoteEdit(m_edit, 13, 4);
     m_edit->setPlaceholderText(placeholder);
@@ -59,12 +170,12 @@ NoteEditor::NoteEditor(int height, QWidget* parent) : TuckleSurface(12, false, p
 
 QString NoteEditor::text() const
 {
-    return m_edit->toPlainText();
+    return m_edit->note();
 }
 
 void NoteEditor::setText(const QString& text)
 {
-    m_edit->setPlainText(text);
+    m_edit->setNote(text);
 }
 
 bool NoteEditor::event(QEvent* e)

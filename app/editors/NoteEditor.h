@@ -3,8 +3,33 @@
 #include "theme/TuckleSurface.h"
 
 #include <QString>
+#include <QTextEdit>
 
-class QTextEdit;
+// A plain-text field that keeps the note's own characters. Its document turns every line break
+// (LF, CR LF, CR, U+2029) into a paragraph, and reading the document back as plain text would
+// also rewrite no-break spaces and U+2028; so the note is kept beside the document and each
+// edit is carried over into it. What the user never touched comes back exactly as it was set;
+// typed and pasted text comes back as typed or pasted, a line break made with Return as LF.
+class NoteTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit NoteTextEdit(QWidget* parent = nullptr);
+
+    QString note() const { return m_note; }
+    void setNote(const QString& note);
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void followDocument();
+    void matched(const QString& shown);
+
+    QString m_note;
+    // The document's text (paragraphs joined by U+2029) that m_note was last matched with.
+    QString m_shown;
+    bool m_inserting = false;
+};
 
 // The multi-line note field of the add-link, link-detail and e-mail share sheets: plain text at
 // 13 px with 4 px between lines on the card surface (radius 12), and the placeholder "Why did
@@ -19,7 +44,7 @@ public:
 
     QString text() const;
     void setText(const QString& text);
-    QTextEdit* textEdit() const { return m_edit; }
+    NoteTextEdit* textEdit() const { return m_edit; }
 
 Q_SIGNALS:
     void textChanged();
@@ -30,7 +55,7 @@ protected:
 private:
     void applyColors();
 
-    QTextEdit* m_edit;
+    NoteTextEdit* m_edit;
 };
 
 // Plain-text editing with the editors' line spacing: every paragraph, typed or pasted, keeps

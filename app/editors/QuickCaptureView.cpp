@@ -82,10 +82,10 @@ QuickCaptureView::QuickCaptureView(AppModel& model, const CaptureDraft& draft, Q
     noteCard->setFixedHeight(100);
     auto* noteLayout = new QVBoxLayout(noteCard);
     noteLayout->setContentsMargins(8, 8, 8, 8);
-    m_note = new QTextEdit;
+    m_note = new NoteTextEdit;
     m_note->setObjectName(QStringLiteral("noteTextEdit"));
     makePlainNoteEdit(m_note, 13, 0);
-    m_note->setPlainText(link.note);
+    m_note->setNote(link.note);
     QPalette notePalette = m_note->palette();
     notePalette.setColor(QPalette::Base, Qt::transparent);
     m_note->setPalette(notePalette);
@@ -145,7 +145,7 @@ SavedLink QuickCaptureView::link() const
 {
     SavedLink copy = m_draft.link;
     copy.title = m_title->text();
-    copy.note = m_note->toPlainText();
+    copy.note = m_note->note();
     copy.tags = m_tags->tags();
     return copy;
 }

@@ -9,7 +9,7 @@
 class AppModel;
 class PlainButton;
 class QLineEdit;
-class QTextEdit;
+class NoteTextEdit;
 class SageButton;
 class TagEditor;
 class ThemedLabel;
@@ -49,7 +49,7 @@ private:
 
     QLineEdit* m_title = nullptr;
     ThemedLabel* m_domain = nullptr;
-    QTextEdit* m_note = nullptr;
+    NoteTextEdit* m_note = nullptr;
     TagEditor* m_tags = nullptr;
     PlainButton* m_cancelButton = nullptr;
     SageButton* m_saveButton = nullptr;

@@ -17,7 +17,7 @@ class QuietButton;
 // The content of the tab-search panel: a search field over the tabs open in every running
 // browser, the matches as painted rows (a list view draws only the rows on screen) and the
 // keys of a quick switcher: Up and Down move the highlight, Return switches to the highlighted
-// tab, Ctrl+1 to Ctrl+9 to one of the first nine rows, Escape clears the query and hides the
+// tab (and does nothing while a shorter list leaves no row highlighted), Ctrl+1 to Ctrl+9 to one of the first nine rows, Escape clears the query and hides the
 // panel. It draws its own card (the panel is transparent) and keeps no state of its own: it
 // reads the tab-search model, writes its query and highlighted row, and calls its refresh,
 // activate and save.

@@ -315,7 +315,7 @@ void TagEditor::rebuildChips()
         chip->setCapsuleOpacity(0.08);
         chip->setFocusPolicy(Qt::NoFocus);
         const QString help = QStringLiteral("Remove tag ") + tag;
-        chip->setToolTip(help.toHtmlEscaped());
+        chip->setToolTip(Theme::plainToolTip(help));
         chip->setAccessibleName(help);
         connect(chip, &QAbstractButton::clicked, this, [this, tag] { removeTag(tag); });
         m_chipLayout->addWidget(chip);
@@ -339,7 +339,7 @@ void TagEditor::rebuildCompletions()
         button->setFont(Theme::font(11));
         button->setPadding(QMargins(0, 3, 0, 3));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip((QStringLiteral("Add existing tag ") + completion).toHtmlEscaped());
+        button->setToolTip(Theme::plainToolTip(QStringLiteral("Add existing tag ") + completion));
         connect(button, &QAbstractButton::clicked, this, [this, completion] { addSuggestion(completion); });
         m_completionLayout->addWidget(button);
         button->show();

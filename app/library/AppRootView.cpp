@@ -189,9 +189,13 @@ void AppRootView::addPresenters()
             return link ? new EmailShareView(model, *link, parent) : nullptr;
         },
         &AppModel::sharingLinkChanged);
-    add(QStringLiteral("onboarding"), [&model] { return shownWhen(model.showingOnboarding()); },
+    // The tour belongs to the library list: asked for from another screen (the settings'
+    // "Show the quick tour"), it waits there until the user goes back to the library.
+    add(QStringLiteral("onboarding"),
+        [&model] { return shownWhen(model.showingOnboarding() && model.section() == AppSection::library); },
         [&model] { model.setShowingOnboarding(false); },
         [&model](QWidget* parent) { return new OnboardingView(model, parent); }, &AppModel::showingOnboardingChanged);
+    connect(&model, &AppModel::sectionChanged, m_presenters.value(QStringLiteral("onboarding")), &SheetPresenter::sync);
     add(QStringLiteral("review"),
         [&model]() -> std::optional<QString> {
             return model.cleanupReview() ? std::optional(model.cleanupReview()->id.toString()) : std::nullopt;

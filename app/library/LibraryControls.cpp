@@ -14,8 +14,7 @@ namespace LibraryText {
 
 QString toolTip(const QString& text)
 {
-    // Marked as rich text so the escaped characters show as themselves.
-    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+    return Theme::plainToolTip(text);
 }
 
 QString menuTitle(const QString& text)

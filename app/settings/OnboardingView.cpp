@@ -16,7 +16,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -107,6 +110,25 @@ QFont monospaced(qreal pixelSize)
     return font;
 }
 
+// The body of a page heading: lines of at most 430 px, centred in the wider page. The layout
+// asks for its height at the page's width; its lines break at its own.
+class BodyLabel : public ThemedLabel {
+public:
+    BodyLabel() : ThemedLabel(QString()) {}
+    int heightForWidth(int width) const override
+    {
+        return ThemedLabel::heightForWidth(std::clamp(width, minimumWidth(), maximumWidth()));
+    }
+};
+
+// One page: its heading and card, centred in the page area below a top padding. The padding
+// is the one part that gives way when the area is shorter than the page (the find page's card
+// in a sheet of fixed height), so the texts and the card always show whole.
+class TourPage : public QWidget {
+public:
+    int heightForWidth(int width) const override { return layout()->minimumHeightForWidth(width); }
+};
+
 // The heading of one page: its icon on a soft sage tile, the eyebrow, the title and the body.
 QWidget* pageHeading(const PageText& page)
 {
@@ -136,7 +158,7 @@ QWidget* pageHeading(const PageText& page)
 
     // Our own sentence, set as rich text only for its 3 px of extra line spacing.
     const QString bodyText = QString::fromUtf8(page.body);
-    auto* body = new ThemedLabel(QString());
+    auto* body = new BodyLabel;
     body->setObjectName(QStringLiteral("onboardingBodyLabel"));
     body->setTextFormat(Qt::RichText);
     body->setText(QStringLiteral("<div style=\"line-height: 18px\">") + bodyText.toHtmlEscaped()
@@ -232,14 +254,16 @@ QWidget* OnboardingView::makeHeader()
 QWidget* OnboardingView::makePage(int step)
 {
     const PageText& text = kPages[qBound(0, step, totalSteps - 1)];
-    auto* page = new QWidget;
+    auto* page = new TourPage;
     page->setObjectName(step == 0 ? QStringLiteral("savePage") : step == 1 ? QStringLiteral("findPage")
                                                                             : QStringLiteral("tidyPage"));
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     outer->addStretch(1);
+    outer->addSpacerItem(new QSpacerItem(0, text.topPadding, QSizePolicy::Minimum, QSizePolicy::Maximum));
     auto* stack = new QVBoxLayout;
-    stack->setContentsMargins(0, text.topPadding, 0, 0);
+    stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(text.spacing);
     stack->addWidget(pageHeading(text));
     if (step == 0) {

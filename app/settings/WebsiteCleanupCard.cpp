@@ -22,7 +22,7 @@
 
 Result<QStringList> WebsiteCleanupCard::withWebsite(const QStringList& websites, const QString& typed)
 {
-    const std::optional<QString> website = TabCleanupPlanner::normalizedDomain(typed);
+    const std::optional<QString> website = TabCleanupPlanner::websiteName(typed);
     if (!website)
         return ErrorMessage{QStringLiteral("Enter a website such as example.com.")};
     for (const QString& listed : websites) {
@@ -161,7 +161,7 @@ void WebsiteCleanupCard::showWebsites()
         remove->setObjectName(QStringLiteral("removeCleanupWebsiteButton"));
         remove->setLeadingSymbol(QStringLiteral("xmark"));
         remove->setAccessibleName(QStringLiteral("Remove ") + website);
-        remove->setToolTip((QStringLiteral("Remove ") + website).toHtmlEscaped());
+        remove->setToolTip(Theme::plainToolTip(QStringLiteral("Remove ") + website));
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QAbstractButton::clicked, this, [this, website] {
             QStringList websites = m_model.tabCleanupDomains();

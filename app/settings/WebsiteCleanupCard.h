@@ -21,8 +21,9 @@ class ThemedLabel;
 // tabs for review first or closes them at once, and the websites whose tabs it closes. The
 // switch and the approval are the model's settings; the websites are kept in the model (and
 // stored by it) in the cleanup's own comparable form, so "WWW.Example.com/news" is kept as
-// "example.com". A website already on the list, or text that is no website, is refused with
-// a line saying why. The card also runs the cleanup.
+// "example.com". A website already on the list, or text that names no one website (a
+// wildcard, a list, a bare top-level name such as "com"), is refused with a line saying why;
+// websites stored earlier are shown and used as they are. The card also runs the cleanup.
 class WebsiteCleanupCard : public SettingsCard {
     Q_OBJECT
 public:

@@ -115,4 +115,9 @@ void tuckleAppearance(QWidget* root, UserDefaults& defaults)
     });
 }
 
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
 } // namespace Theme

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 class UserDefaults;
@@ -36,5 +37,10 @@ QEvent::Type appearanceChangeEvent();
 QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal tracking = 0);
 // The monospaced font of key hints ("esc", "⌘1"): DejaVu Sans Mono. Sizes are pixels.
 QFont monospacedFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+
+// A tooltip that shows `text` as written: escaped and marked as rich text, so no markup in it
+// is interpreted and "&" or "<" show as themselves (an escaped text that is not marked would
+// show its entities, since Qt takes a tooltip for rich text only when it looks like markup).
+QString plainToolTip(const QString& text);
 
 } // namespace Theme

@@ -48,7 +48,42 @@ bool hasWhiteSpace(const QString& text)
     return false;
 }
 
+bool isHostLabel(QStringView label)
+{
+    if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-')
+        return false;
+    return std::all_of(label.begin(), label.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+    });
+}
+
+bool isNumber(QStringView label)
+{
+    return !label.isEmpty()
+           && std::all_of(label.begin(), label.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isIPv4Address(const QList<QStringView>& labels)
+{
+    return labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](QStringView label) {
+               return isNumber(label) && label.size() <= 3 && label.toInt() <= 255;
+           });
+}
+
 } // namespace
+
+std::optional<QString> websiteName(const QString& typed)
+{
+    const std::optional<QString> host = normalizedDomain(typed);
+    if (!host || host->size() > 253)
+        return std::nullopt;
+    const QList<QStringView> labels = QStringView(*host).split(u'.');
+    if (isIPv4Address(labels))
+        return host;
+    if (labels.size() < 2 || isNumber(labels.back()) || !std::all_of(labels.begin(), labels.end(), isHostLabel))
+        return std::nullopt;
+    return host;
+}
 
 std::optional<QString> normalizedDomain(const QString& value)
 {

@@ -20,6 +20,13 @@ namespace TabCleanupPlanner {
 // no host.
 std::optional<QString> normalizedDomain(const QString& value);
 
+// The comparable form of a website the user adds to the cleanup list, when the text names one:
+// a host name of two or more labels of letters, digits and hyphens (none starting or ending
+// with a hyphen, the last not all digits), or an IPv4 address. Nothing for what
+// normalizedDomain refuses, and nothing for wildcards, lists, other punctuation or a bare
+// top-level name such as "com", none of which names one website.
+std::optional<QString> websiteName(const QString& typed);
+
 // Every known-empty tab, and every tab but one of each group of tabs showing the same page in
 // one window of one browser. The keeper of a group is its active tab, else the one at the
 // lowest position.

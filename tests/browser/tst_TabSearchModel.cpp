@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(model->tabs().size(), 6);
     }
 
-    void theHighlightStaysInsideTheResults()
+    void theArrowsKeepTheHighlightInsideTheResults()
     {
         start(twoBrowserDesktop(true, true));
         refreshAndWait();
@@ -177,17 +177,47 @@ private Q_SLOTS:
         model->move(10);
         QCOMPARE(model->selectedIndex(), 5);
 
-        // Narrowing the query pulls the highlight back onto a result.
+        // A narrower query leaves the highlight alone (the panel puts it on the first row);
+        // the next arrow brings it back onto the results.
         model->setQuery(QStringLiteral("charlie"));
         QCOMPARE(model->results().size(), 2);
+        QCOMPARE(model->selectedIndex(), 5);
+        model->move(-1);
         QCOMPARE(model->selectedIndex(), 1);
         model->setQuery(QStringLiteral("nothing matches this"));
-        QCOMPARE(model->selectedIndex(), 0);
         model->move(3);
         QCOMPARE(model->selectedIndex(), 0);
         model->setQuery(QString());
         model->setSelectedIndex(99);
+        QCOMPARE(model->selectedIndex(), 99);
+        model->move(1);
         QCOMPARE(model->selectedIndex(), 5);
+    }
+
+    // Moved down the old list while a refresh reads a shorter one: the highlight stays past the
+    // new rows instead of landing on a tab nobody chose.
+    void aShorterListLeavesTheHighlightPastItsRows()
+    {
+        start(twoBrowserDesktop(true, true));
+        refreshAndWait();
+        QCOMPARE(model->results().size(), 6);
+        QJsonObject fewer = twoBrowserDesktop(true, true);
+        QJsonObject browsers = fewer[QStringLiteral("browsers")].toObject();
+        browsers.remove(chromeID);
+        fewer[QStringLiteral("browsers")] = browsers;
+        fewer[QStringLiteral("applications")] =
+            QJsonArray{TestDesktop::application(safariID, "Safari", 501)};
+        desktop->write(fewer);
+
+        model->refresh();
+        QCOMPARE(model->selectedIndex(), 0);
+        model->move(5); // still the six tabs of the last refresh
+        QCOMPARE(model->selectedIndex(), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(model->results().size(), 4);
+        QCOMPARE(model->selectedIndex(), 5);
+        model->move(-1);
+        QCOMPARE(model->selectedIndex(), 3);
     }
 
     void switchesToATabAndClosesThePanel_data()

@@ -2,6 +2,7 @@
 // link editors exactly as written: no markup is rendered, no mnemonic is taken, tooltips are
 // escaped, and what is saved is what was typed.
 #include "editors/AddLinkView.h"
+#include "editors/EmailShareView.h"
 #include "editors/LinkDetailView.h"
 #include "editors/NoteEditor.h"
 #include "theme/PlainButton.h"
@@ -14,7 +15,10 @@
 #include "theme/TuckleButton.h"
 
 #include "ModelFixture.h"
+#include "ShownToolTip.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +58,42 @@ QStringList buttonLabels(QWidget* view, const QString& name)
     return labels;
 }
 
+// Types each character as a key press carrying it, whatever it is (Qt Test's own key clicks
+// take Latin-1 only).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A note with every character a text field likes to rewrite: no-break space, line and
+// paragraph separators, CR LF, a lone CR and a final LF.
+const QString kOddNote = QStringLiteral("one\u00a0two\u2028three\u2029four\r\nfive\rsix\n");
+const QString kTyped = QStringLiteral("a\u00a0b\u2028c");
+const QString kPasted = QStringLiteral("x\u00a0y\u2029z\r\nw");
+
+// Types kTyped, pastes kPasted, starts a new line with Return and types "end" at the end of
+// the note field: the note then ends with typedAndPasted().
+void typeAndPaste(QTextEdit* edit)
+{
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    typeText(edit, kTyped);
+    QGuiApplication::clipboard()->setText(kPasted);
+    edit->paste();
+    QTest::keyClick(edit, Qt::Key_Return);
+    typeText(edit, QStringLiteral("end"));
+}
+
+QString typedAndPasted()
+{
+    return kTyped + kPasted + QStringLiteral("\nend");
+}
+
 } // namespace
 
 class LinkEditorsPlainText : public QObject {
@@ -78,8 +118,8 @@ private Q_SLOTS:
             editor.setTags({kMarkup});
             editor.show();
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagChip")), QStringList{QStringLiteral("#") + kMarkup});
-            QCOMPARE(editor.findChild<PlainButton*>(QStringLiteral("tagChip"))->toolTip(),
-                     (QStringLiteral("Remove tag ") + kMarkup).toHtmlEscaped());
+            QCOMPARE(shownToolTip(editor.findChild<PlainButton*>(QStringLiteral("tagChip"))->toolTip()),
+                     QStringLiteral("Remove tag ") + kMarkup);
             QCOMPARE(buttonLabels(&editor, QStringLiteral("tagCompletion")), QStringList{QStringLiteral("+ ") + kMarkup + QStringLiteral(" more")});
             checkPlainEverywhere(&editor);
         }
@@ -147,6 +187,78 @@ private Q_SLOTS:
             QCOMPARE(saved.title, kMarkup);
             QCOMPARE(saved.note, kMarkup);
             QCOMPARE(saved.tags, QStringList{kMarkup});
+        }
+    }
+
+    // A note keeps its own characters through every note field: untouched it is saved exactly
+    // as it was, and typed or pasted text is saved as typed or pasted.
+    void notesKeepTheirOwnCharacters()
+    {
+        ModelFixture fixture;
+        AppModel& model = fixture.start();
+        {
+            AddLinkView sheet(model);
+            sheet.show();
+            sheet.findChild<QLineEdit*>(QStringLiteral("urlLineEdit"))->setText(QStringLiteral("https://odd.example/"));
+            sheet.findChild<NoteEditor*>()->setText(kOddNote);
+            sheet.save();
+            QCOMPARE(model.library().links().size(), 1);
+            QCOMPARE(model.library().links().first().note, kOddNote);
+        }
+        {
+            // Only the title changes: the note is stored as it was.
+            LinkDetailView sheet(model, model.library().links().first());
+            sheet.show();
+            QCOMPARE(sheet.findChild<NoteEditor*>()->text(), kOddNote);
+            sheet.findChild<QLineEdit*>(QStringLiteral("titleLineEdit"))->setText(QStringLiteral("Renamed"));
+            sheet.save();
+            QCOMPARE(model.library().links().first().title, QStringLiteral("Renamed"));
+            QCOMPARE(model.library().links().first().note, kOddNote);
+        }
+        {
+            // An edit changes the edited place only.
+            LinkDetailView sheet(model, model.library().links().first());
+            sheet.show();
+            QTextEdit* edit = sheet.findChild<NoteEditor*>()->textEdit();
+            edit->setFocus();
+            QTextCursor afterOne = edit->textCursor();
+            afterOne.setPosition(3);
+            edit->setTextCursor(afterOne);
+            typeText(edit, QStringLiteral("!"));
+            edit->moveCursor(QTextCursor::End);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            sheet.save();
+            QString expected = kOddNote;
+            expected.insert(3, u'!');
+            expected.chop(1);
+            QCOMPARE(model.library().links().first().note, expected);
+        }
+        {
+            AddLinkView sheet(model);
+            sheet.show();
+            sheet.findChild<QLineEdit*>(QStringLiteral("urlLineEdit"))->setText(QStringLiteral("https://typed.example/"));
+            typeAndPaste(sheet.findChild<NoteEditor*>()->textEdit());
+            sheet.save();
+            QCOMPARE(model.library().links().size(), 2);
+            QCOMPARE(model.library().links().first().note, typedAndPasted());
+        }
+        {
+            SavedLink captured = ModelFixture::link(QStringLiteral("https://capture.example/"), QStringLiteral("Captured"));
+            model.beginDraft(captured, CaptureAction::note, std::nullopt);
+            QuickCaptureView view(model, *model.draft());
+            view.show();
+            typeAndPaste(view.findChild<QTextEdit*>(QStringLiteral("noteTextEdit")));
+            view.save();
+            QCOMPARE(model.library().links().size(), 3);
+            QCOMPARE(model.library().links().first().note, typedAndPasted());
+        }
+        {
+            SavedLink shared = ModelFixture::link(QStringLiteral("https://share.example/"), QStringLiteral("Shared"));
+            EmailShareView sheet(model, shared);
+            sheet.show();
+            sheet.findChild<QCheckBox*>(QStringLiteral("includeNoteCheckBox"))->setChecked(true);
+            typeAndPaste(sheet.findChild<NoteEditor*>()->textEdit());
+            QVERIFY(sheet.body().startsWith(typedAndPasted() + QStringLiteral("\n\n")));
         }
     }
 

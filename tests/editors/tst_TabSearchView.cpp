@@ -199,6 +199,35 @@ private Q_SLOTS:
         QCOMPARE(search().message(), std::nullopt);
     }
 
+    // The highlight was moved down the old list while a refresh read a shorter one: no row is
+    // highlighted and Return switches to nothing until an arrow brings the highlight back.
+    void aRefreshThatShrinksTheListLeavesNoRowHighlighted()
+    {
+        open(fiveTabs());
+        fixture->writeDesktop(manyTabs(2));
+        search().refresh();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(field(), Qt::Key_Down);
+        QCOMPARE(search().selectedIndex(), 4); // on the five rows still shown
+        QTRY_VERIFY_WITH_TIMEOUT(!search().loading(), 30000);
+        QCOMPARE(shownTitles(), (QStringList{"Tab 01", "Tab 02"}));
+        // The highlight names no row that is shown.
+        QCOMPARE(search().selectedIndex(), 4);
+        QCOMPARE(list()->model()->rowCount(), 2);
+
+        QTest::keyClick(field(), Qt::Key_Return);
+        QVERIFY(!search().switching());
+        QCOMPARE(closes, 0);
+
+        QTest::keyClick(field(), Qt::Key_Up);
+        QCOMPARE(search().selectedIndex(), 1); // back on the last row
+        QTest::keyClick(field(), Qt::Key_Return);
+        QVERIFY(search().switching());
+        QTRY_VERIFY_WITH_TIMEOUT(!search().switching(), 30000);
+        QCOMPARE(closes, 1);
+        QCOMPARE(activeTabOf(*fixture, safari), 2);
+    }
+
     void typingBringsTheHighlightBackToTheFirstRow()
     {
         open(manyTabs(14));

@@ -7,6 +7,8 @@
 
 #include "theme/Theme.h"
 
+#include "ShownToolTip.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -212,7 +214,7 @@ private Q_SLOTS:
         QTest::keyClicks(w.editor->inputField(), QStringLiteral("half typ"));
         const QList<PlainButton*> chips = w.buttons(QStringLiteral("tagChip"));
         QCOMPARE(chips.size(), 3);
-        QCOMPARE(chips[0]->toolTip(), QStringLiteral("Remove tag news"));
+        QCOMPARE(shownToolTip(chips[0]->toolTip()), QStringLiteral("Remove tag news"));
         QCOMPARE(chips[0]->accessibleName(), QStringLiteral("Remove tag news"));
         QTest::mouseClick(chips[0], Qt::LeftButton);
         QCOMPARE(w.editor->tags(), (QStringList{QStringLiteral("News letter"), QStringLiteral("code")}));
@@ -316,6 +318,31 @@ private Q_SLOTS:
         QCOMPARE(second.editor->tags(), QStringList{QStringLiteral("code")});
     }
 
+    void helpTextsShowTheTagAsWritten_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("an ampersand") << QStringLiteral("R&D");
+        QTest::newRow("an entity spelled out") << QStringLiteral("a&amp;b");
+        QTest::newRow("a less-than sign") << QStringLiteral("a < b");
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b>");
+    }
+
+    void helpTextsShowTheTagAsWritten()
+    {
+        QFETCH(QString, tag);
+        EditorWindow w({tag + QStringLiteral(" two")});
+        w.editor->setTags({tag});
+        QVERIFY(w.showActive());
+        QTest::keyClicks(w.editor->inputField(), tag.left(1));
+        const QList<PlainButton*> chips = w.buttons(QStringLiteral("tagChip"));
+        const QList<PlainButton*> completions = w.buttons(QStringLiteral("tagCompletion"));
+        QCOMPARE(chips.size(), 1);
+        QCOMPARE(completions.size(), 1);
+        QCOMPARE(shownToolTip(chips[0]->toolTip()), QStringLiteral("Remove tag ") + tag);
+        QCOMPARE(completions[0]->label(), QStringLiteral("+ ") + tag + QStringLiteral(" two"));
+        QCOMPARE(shownToolTip(completions[0]->toolTip()), QStringLiteral("Add existing tag ") + tag + QStringLiteral(" two"));
+    }
+
     void clickingACompletionAddsItAndFocusesTheField()
     {
         EditorWindow w({QStringLiteral("Design"), QStringLiteral("Code")});
@@ -324,7 +351,7 @@ private Q_SLOTS:
         w.after->setFocus();
         const QList<PlainButton*> completions = w.buttons(QStringLiteral("tagCompletion"));
         QCOMPARE(completions.size(), 1);
-        QCOMPARE(completions[0]->toolTip(), QStringLiteral("Add existing tag code"));
+        QCOMPARE(shownToolTip(completions[0]->toolTip()), QStringLiteral("Add existing tag code"));
         QTest::mouseClick(completions[0], Qt::LeftButton);
         QCOMPARE(w.editor->tags(), QStringList{QStringLiteral("code")});
         QCOMPARE(w.editor->input(), QString());

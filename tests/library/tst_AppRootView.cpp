@@ -18,6 +18,7 @@
 
 #include "UserDefaults.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void theStoredThemeFollowsTheSetting();
     void aSheetFollowsItsProperty();
     void theTourOpensWhileItsPropertyIsSet();
+    void theTourAskedForInSettingsWaitsForTheLibrary();
     void theEditorsOpenFromTheModel();
     void focusSearchOnlyOnTheLibraryScreen();
 
@@ -249,6 +251,31 @@ void AppRootViewTest::theTourOpensWhileItsPropertyIsSet()
     m_model->completeOnboarding();
     QVERIFY(!m_root->sheet(QStringLiteral("onboarding")));
     QVERIFY(!m_root->libraryView()->onboardingBanner()->isVisible());
+}
+
+void AppRootViewTest::theTourAskedForInSettingsWaitsForTheLibrary()
+{
+    m_model->setSection(AppSection::settings);
+    auto* settings = qobject_cast<SettingsView*>(m_root->currentScreen());
+    QVERIFY(settings);
+    settings->select(SettingsView::Tab::capture);
+    auto* showTour = settings->findChild<QAbstractButton*>(QStringLiteral("showTourButton"));
+    QVERIFY(showTour && showTour->isVisible());
+    showTour->click();
+    QVERIFY(m_model->showingOnboarding());
+    // The settings screen stays, with no tour over it, also after a detour to the tags.
+    QVERIFY(!m_root->sheet(QStringLiteral("onboarding")));
+    QCOMPARE(m_root->currentScreen(), settings);
+    m_model->setSection(AppSection::tags);
+    QVERIFY(!m_root->sheet(QStringLiteral("onboarding")));
+    QVERIFY(m_model->showingOnboarding());
+    // Back on the library, the tour opens on its first page.
+    m_model->setSection(AppSection::library);
+    auto* tour = qobject_cast<OnboardingView*>(m_root->sheet(QStringLiteral("onboarding")));
+    QVERIFY(tour && tour->isVisible());
+    QCOMPARE(tour->step(), 0);
+    tour->reject();
+    QVERIFY(!m_model->showingOnboarding());
 }
 
 void AppRootViewTest::theEditorsOpenFromTheModel()

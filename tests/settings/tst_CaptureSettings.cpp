@@ -234,6 +234,16 @@ void CaptureSettingsTest::websitesAreNormalisedAndRefused_data()
         << QStringList{} << "https://me:secret@example.com" << QStringList{} << "Enter a website such as example.com.";
     QTest::newRow("dots alone are refused") << QStringList{} << "..." << QStringList{}
                                             << "Enter a website such as example.com.";
+    QTest::newRow("a wildcard is refused") << QStringList{} << "*.example.com" << QStringList{}
+                                           << "Enter a website such as example.com.";
+    QTest::newRow("two websites at once are refused")
+        << QStringList{} << "example.com,news.example" << QStringList{} << "Enter a website such as example.com.";
+    QTest::newRow("punctuation is refused") << QStringList{} << "!!!" << QStringList{}
+                                            << "Enter a website such as example.com.";
+    QTest::newRow("a bare top-level name is refused") << QStringList{} << "com" << QStringList{}
+                                                      << "Enter a website such as example.com.";
+    QTest::newRow("a website is added beside an earlier stored entry that is none")
+        << QStringList{"*.old.example"} << "old.example" << QStringList{"*.old.example", "old.example"} << "";
 }
 
 void CaptureSettingsTest::websitesAreNormalisedAndRefused()

@@ -117,6 +117,19 @@ void OnboardingViewTest::pages()
     const QString shown = tour.texts();
     for (const QString& text : texts)
         QVERIFY2(shown.contains(text), qPrintable(text));
+    // Every text of the page shows whole in the fixed sheet: each label is as tall as its
+    // lines need at its width, and lies inside the page area, above the footer.
+    const SlidingPages* pages = tour.view->findChild<SlidingPages*>();
+    for (const QLabel* label : tour.page()->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(tour.view))
+            continue;
+        const QString name = label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
+        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        QVERIFY2(label->height() >= needed,
+                 qPrintable(QStringLiteral("%1: %2 of %3 px").arg(name).arg(label->height()).arg(needed)));
+        const QRect inArea(label->mapTo(pages, QPoint(0, 0)), label->size());
+        QVERIFY2(pages->rect().contains(inArea), qPrintable(name));
+    }
     // The capsules up to this page are sage.
     QWidget* progress = tour.view->findChild<QWidget*>(QStringLiteral("onboardingProgress"));
     const QImage image = progress->grab().toImage();

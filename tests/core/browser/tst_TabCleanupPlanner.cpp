@@ -65,6 +65,56 @@ private Q_SLOTS:
             QCOMPARE(normalized, std::optional<QString>(expected));
     }
 
+    void acceptsOnlyWebsiteNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::newRow("a website") << "example.com" << "example.com";
+        QTest::newRow("an address keeps its website") << "HTTPS://WWW.News.Example.org/a?b" << "news.example.org";
+        QTest::newRow("hyphens and digits inside labels") << "my-site2.example" << "my-site2.example";
+        QTest::newRow("a trailing dot") << "example.com." << "example.com";
+        QTest::newRow("an address with a port") << "http://intranet.example:8080/" << "intranet.example";
+        QTest::newRow("a non-ASCII name in its ASCII form") << "Bücher.example" << "xn--bcher-kva.example";
+        QTest::newRow("an IPv4 address") << "http://192.168.1.20/admin" << "192.168.1.20";
+        QTest::newRow("a wildcard") << "*.example.com" << "";
+        QTest::newRow("two websites in one") << "example.com,news.example" << "";
+        QTest::newRow("punctuation") << "!!!" << "";
+        QTest::newRow("a bare top-level name") << "com" << "";
+        QTest::newRow("a bare top-level name with www") << "www.com" << "";
+        QTest::newRow("one label") << "localhost" << "";
+        QTest::newRow("an underscore") << "my_site.example" << "";
+        QTest::newRow("a label starting with a hyphen") << "-site.example" << "";
+        QTest::newRow("a label ending with a hyphen") << "site-.example" << "";
+        QTest::newRow("an empty label") << "news..example" << "";
+        QTest::newRow("a numeric top-level name") << "example.123" << "";
+        QTest::newRow("an IPv4 address out of range") << "192.168.1.256" << "";
+        QTest::newRow("a label of 64 characters") << QString(64, u'a') + QStringLiteral(".example") << "";
+        QTest::newRow("a space inside") << "my site.com" << "";
+        QTest::newRow("a user name") << "https://me@example.com" << "";
+    }
+
+    void acceptsOnlyWebsiteNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const std::optional<QString> name = TabCleanupPlanner::websiteName(typed);
+        if (expected.isEmpty())
+            QCOMPARE(name, std::nullopt);
+        else
+            QCOMPARE(name, std::optional<QString>(expected));
+    }
+
+    // A list stored before website names were checked still reads and matches as it did.
+    void storedEntriesStillMatch()
+    {
+        const QList<BrowserTabSnapshot> tabs{
+            tab(safari, "1", 1, 1, "https://news.example.com/a"),
+            tab(safari, "1", 1, 2, "https://other.example/"),
+        };
+        QCOMPARE(idsOf(TabCleanupPlanner::domainCandidates(tabs, {QStringLiteral("com")})),
+                 QStringList({"com.apple.Safari:1::1"}));
+    }
+
     void keepsTheActiveOrFirstTabOfEachGroup()
     {
         const QList<BrowserTabSnapshot> tabs{
