@@ -47,9 +47,9 @@ QString quotedRaw(const QString& tableValue)
     return u'\'' + tableValue + u'\'';
 }
 
-constexpr QLatin1StringView closeLibraryText{R"js(// Each URL of the window's tabs with its 0-based position, or -1 for a URL open more than once,
-// from one read of the window's URLs.
-function uniqueSafariTabIndexes(w) {
+constexpr QLatin1StringView closeLibraryText{R"js(function uniqueSafariTabIndexes(w) {
+  // Each URL of the window's tabs with its 0-based position, or -1 for a URL open more than
+  // once, from one read of the window's URLs.
   const positions = new Map();
   w.tabs.url().forEach(function (url, position) {
     positions.set(url, positions.has(url) ? -1 : position);
@@ -451,25 +451,25 @@ QString capture(const Browser& browser, bool allTabs, bool prepareClose, qint64 
         tabList = QStringLiteral("w.tabs()");
     else
         tabList = safari ? QStringLiteral("[w.currentTab()]") : QStringLiteral("[w.activeTab()]");
-    const QString run = fill(
-        captureRunText,
-        {
-            {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-            {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
-            {QLatin1StringView("tabList"), tabList},
-            {QLatin1StringView("titleAccessor"),
-             safari ? QStringLiteral("name") : QStringLiteral("title")},
-            {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
-            {QLatin1StringView("closeIndex"),
-             safari ? QStringLiteral("uniqueIndex(result.url)") : QStringLiteral("-1")},
-            {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
-            {QLatin1StringView("tabID"),
-             safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
-            {QLatin1StringView("processID"), JsonLiteral::number(processID)},
-            {QLatin1StringView("runReader"),
-             safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
-                    : QStringLiteral("tab.execute({javascript: reader})")},
-        });
+    const QString run =
+        fill(captureRunText,
+             {
+                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                 {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
+                 {QLatin1StringView("tabList"), tabList},
+                 {QLatin1StringView("titleAccessor"),
+                  safari ? QStringLiteral("name") : QStringLiteral("title")},
+                 {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
+                 {QLatin1StringView("closeIndex"),
+                  safari ? QStringLiteral("uniqueIndex(result.url)") : QStringLiteral("-1")},
+                 {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
+                 {QLatin1StringView("tabID"),
+                  safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
+                 {QLatin1StringView("processID"), JsonLiteral::number(processID)},
+                 {QLatin1StringView("runReader"),
+                  safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
+                         : QStringLiteral("tab.execute({javascript: reader})")},
+             });
     return closeLibrary() + run;
 }
 

@@ -1,4 +1,3 @@
-#include "browser/JsonLiteral.h"
 #include "CountedReads.h"
 #include "TestDesktop.h"
 #include "UserDefaults.h"
@@ -6,6 +5,7 @@
 #include "Workspace.h"
 #include "browser/BrowserCapture.h"
 #include "browser/BrowserPrograms.h"
+#include "browser/JsonLiteral.h"
 #include "browser/ScriptProcess.h"
 
 #include <QElapsedTimer>

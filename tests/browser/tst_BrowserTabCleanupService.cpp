@@ -1,8 +1,8 @@
-#include "browser/TabCleanupPlanner.h"
 #include "CountedReads.h"
 #include "TestDesktop.h"
 #include "Workspace.h"
 #include "browser/BrowserTabCleanupService.h"
+#include "browser/TabCleanupPlanner.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -277,10 +277,10 @@ private Q_SLOTS:
 
         const TabCleanupReadResult found = read(noLimitMs);
         const qint64 readReads = reads.takeLastRun();
-        QVERIFY2(readReads >= 0 && readReads <= reads.limit(),
-                 qPrintable(QStringLiteral("%1 reads for %2 windows and tabs")
-                                .arg(readReads)
-                                .arg(records)));
+        QVERIFY2(
+            readReads >= 0 && readReads <= reads.limit(),
+            qPrintable(
+                QStringLiteral("%1 reads for %2 windows and tabs").arg(readReads).arg(records)));
         QCOMPARE(found.tabs.size(), qsizetype(total));
         QList<BrowserTabSnapshot> chosen;
         for (qsizetype i = step - 1; i < found.tabs.size(); i += step)
@@ -289,10 +289,10 @@ private Q_SLOTS:
 
         const TabCleanupCloseResult result = close(chosen, noLimitMs);
         const qint64 closeReads = reads.takeLastRun();
-        QVERIFY2(closeReads >= 0 && closeReads <= reads.limit(),
-                 qPrintable(QStringLiteral("%1 reads for %2 windows and tabs")
-                                .arg(closeReads)
-                                .arg(records)));
+        QVERIFY2(
+            closeReads >= 0 && closeReads <= reads.limit(),
+            qPrintable(
+                QStringLiteral("%1 reads for %2 windows and tabs").arg(closeReads).arg(records)));
         QCOMPARE(result, (TabCleanupCloseResult{closing, closing, {}}));
         QCOMPARE(urlsOf(desktop->read(), bundleID), kept);
     }
@@ -317,8 +317,9 @@ private Q_SLOTS:
         const auto tabs = [&](const QString& site, int count) {
             QJsonArray array;
             for (int i = 1; i <= count; ++i) {
-                array.append(TestDesktop::tab(QStringLiteral("https://%1.example/%2").arg(site).arg(i),
-                                              site, {}, chromium ? ++id : 0));
+                array.append(
+                    TestDesktop::tab(QStringLiteral("https://%1.example/%2").arg(site).arg(i), site,
+                                     {}, chromium ? ++id : 0));
             }
             return array;
         };
@@ -337,7 +338,8 @@ private Q_SLOTS:
         }
 
         // Every tab of window 1, then the second and fourth of window 2.
-        QCOMPARE(close({found[0], found[1], found[3], found[5]}), (TabCleanupCloseResult{4, 4, {}}));
+        QCOMPARE(close({found[0], found[1], found[3], found[5]}),
+                 (TabCleanupCloseResult{4, 4, {}}));
         QStringList left{"https://two.example/1", "https://two.example/3", "https://two.example/5"};
         if (reversed)
             std::reverse(left.begin(), left.end());
