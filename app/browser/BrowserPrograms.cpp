@@ -47,10 +47,51 @@ QString quotedRaw(const QString& tableValue)
     return u'\'' + tableValue + u'\'';
 }
 
-constexpr QLatin1StringView closeLibraryText{R"js(function uniqueSafariTabIndex(w, url) {
-  const urls = w.tabs.url();
-  const first = urls.indexOf(url);
-  return first >= 0 && first === urls.lastIndexOf(url) ? first : -1;
+constexpr QLatin1StringView closeLibraryText{R"js(function uniqueSafariTabIndexes(w) {
+  // Each URL of the window's tabs with its 0-based position, or -1 for a URL open more than
+  // once, from one read of the window's URLs.
+  const positions = new Map();
+  w.tabs.url().forEach(function (url, position) {
+    positions.set(url, positions.has(url) ? -1 : position);
+  });
+  return positions;
+}
+
+function uniqueSafariTabIndex(w, url) {
+  const position = uniqueSafariTabIndexes(w).get(url);
+  return position === undefined ? -1 : position;
+}
+
+// Finds elements by id through a table read once: readIDs() answers every id in one request,
+// idAt(position) the id at one position; the first element with an id wins. A hit is checked
+// against the element at its position before use: when the element moved or was closed since
+// the table was read (positions shift as tabs and windows close), the table is read again.
+function idPositions(readIDs, idAt) {
+  let positions = null;
+  function readTable() {
+    positions = new Map();
+    readIDs().forEach(function (id, position) {
+      const key = String(id);
+      if (!positions.has(key)) positions.set(key, position);
+    });
+  }
+  function holds(position, key) {
+    try {
+      return String(idAt(position)) === key;
+    } catch (error) {
+      return false;
+    }
+  }
+  return function (id) {
+    const key = String(id);
+    if (positions === null) readTable();
+    let position = positions.get(key);
+    if (position !== undefined && !holds(position, key)) {
+      readTable();
+      position = positions.get(key);
+    }
+    return position === undefined ? -1 : position;
+  };
 }
 
 function closeCapturedTab(app, target) {
@@ -77,32 +118,36 @@ function closeBrowserTabs(app, targets) {
   // Group the targets by window, keeping the order in which the windows first appear, and close
   // each window's tabs from the highest position down so the positions still to come stay valid.
   const groups = [];
+  const groupsByWindow = new Map();
   targets.forEach(function (target) {
     const key = String(target.windowID);
-    let group = null;
-    for (let g = 0; g < groups.length; g += 1) {
-      if (groups[g].key === key) { group = groups[g]; break; }
-    }
-    if (!group) { group = { key: key, targets: [] }; groups.push(group); }
+    let group = groupsByWindow.get(key);
+    if (!group) { group = { key: key, targets: [] }; groupsByWindow.set(key, group); groups.push(group); }
     group.targets.push(target);
   });
+  const windowPosition = idPositions(function () { return app.windows.id(); },
+    function (position) { return app.windows[position].id(); });
   let closed = 0;
   groups.forEach(function (group) {
     group.targets.sort(function (a, b) { return Number(b.index) - Number(a.index); });
+    // The group's window as last found, and its Chromium-family tabs by id.
+    let w = null;
+    const tabPosition = idPositions(function () { return w.tabs.id(); },
+      function (position) { return w.tabs[position].id(); });
     group.targets.forEach(function (target) {
       try {
-        const windowPosition = app.windows.id().map(String).indexOf(String(target.windowID));
-        if (windowPosition < 0) return;
-        const w = app.windows[windowPosition];
+        const position = windowPosition(target.windowID);
+        if (position < 0) return;
+        w = app.windows[position];
         let tab = null;
         if (target.safari) {
-          const position = Number(target.index) - 1;
-          if (!(position >= 0 && position < w.tabs.length)) return;
-          tab = w.tabs[position];
+          const index = Number(target.index) - 1;
+          if (!(index >= 0 && index < w.tabs.length)) return;
+          tab = w.tabs[index];
         } else {
-          const tabPosition = w.tabs.id().map(String).indexOf(String(target.tabID));
-          if (tabPosition < 0) return;
-          tab = w.tabs[tabPosition];
+          const index = tabPosition(target.tabID);
+          if (index < 0) return;
+          tab = w.tabs[index];
         }
         if (!tab) return;
         const url = tab.url();
@@ -204,6 +249,14 @@ function run() {
   const w = app.windows[0];
   const reader = {{reader}};
   function text(value) { return value == null ? '' : String(value); }
+  // The Safari family finds a tab again by position, and only one whose URL is open once in the
+  // window: the window's URLs are read once, at the first close target, for every tab.
+  let uniqueIndexes = null;
+  function uniqueIndex(url) {
+    if (uniqueIndexes === null) uniqueIndexes = uniqueSafariTabIndexes(w);
+    const position = uniqueIndexes.get(url);
+    return position === undefined ? -1 : position;
+  }
   const entries = {{tabList}}.map(function (tab) {
     try {
       const result = { url: text(tab.url()), title: text(tab.{{titleAccessor}}()), metadata: {} };
@@ -398,25 +451,25 @@ QString capture(const Browser& browser, bool allTabs, bool prepareClose, qint64 
         tabList = QStringLiteral("w.tabs()");
     else
         tabList = safari ? QStringLiteral("[w.currentTab()]") : QStringLiteral("[w.activeTab()]");
-    const QString run = fill(
-        captureRunText,
-        {
-            {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
-            {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
-            {QLatin1StringView("tabList"), tabList},
-            {QLatin1StringView("titleAccessor"),
-             safari ? QStringLiteral("name") : QStringLiteral("title")},
-            {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
-            {QLatin1StringView("closeIndex"),
-             safari ? QStringLiteral("uniqueSafariTabIndex(w, result.url)") : QStringLiteral("-1")},
-            {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
-            {QLatin1StringView("tabID"),
-             safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
-            {QLatin1StringView("processID"), JsonLiteral::number(processID)},
-            {QLatin1StringView("runReader"),
-             safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
-                    : QStringLiteral("tab.execute({javascript: reader})")},
-        });
+    const QString run =
+        fill(captureRunText,
+             {
+                 {QLatin1StringView("bundleID"), quotedRaw(browser.id)},
+                 {QLatin1StringView("reader"), JsonLiteral::string(pageMetadataScript())},
+                 {QLatin1StringView("tabList"), tabList},
+                 {QLatin1StringView("titleAccessor"),
+                  safari ? QStringLiteral("name") : QStringLiteral("title")},
+                 {QLatin1StringView("prepareClose"), JsonLiteral::boolean(prepareClose)},
+                 {QLatin1StringView("closeIndex"),
+                  safari ? QStringLiteral("uniqueIndex(result.url)") : QStringLiteral("-1")},
+                 {QLatin1StringView("safari"), JsonLiteral::boolean(safari)},
+                 {QLatin1StringView("tabID"),
+                  safari ? QStringLiteral("null") : QStringLiteral("String(tab.id())")},
+                 {QLatin1StringView("processID"), JsonLiteral::number(processID)},
+                 {QLatin1StringView("runReader"),
+                  safari ? QStringLiteral("app.doJavaScript(reader, {in: tab})")
+                         : QStringLiteral("tab.execute({javascript: reader})")},
+             });
     return closeLibrary() + run;
 }
 

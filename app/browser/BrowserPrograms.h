@@ -13,7 +13,8 @@
 // literal (JsonLiteral), so it reaches the program as a value and never as program text.
 namespace BrowserPrograms {
 
-// The close library: uniqueSafariTabIndex, closeCapturedTab and closeBrowserTabs.
+// The close library: uniqueSafariTabIndexes, uniqueSafariTabIndex, idPositions,
+// closeCapturedTab and closeBrowserTabs.
 QString closeLibrary();
 
 // The page-metadata reader: a JavaScript expression run inside a page that yields a JSON

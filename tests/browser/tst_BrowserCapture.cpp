@@ -1,10 +1,11 @@
-#include "browser/JsonLiteral.h"
+#include "CountedReads.h"
 #include "TestDesktop.h"
 #include "UserDefaults.h"
 #include "WindowServer.h"
 #include "Workspace.h"
 #include "browser/BrowserCapture.h"
 #include "browser/BrowserPrograms.h"
+#include "browser/JsonLiteral.h"
 #include "browser/ScriptProcess.h"
 
 #include <QElapsedTimer>
@@ -243,6 +244,83 @@ private Q_SLOTS:
         QVERIFY(result.ok());
         QCOMPARE(result->links.size(), 1);
         QVERIFY(!result->closeTarget.has_value());
+    }
+
+    // Every tab of a big Safari-family window is captured with "close tab after save": a tab
+    // whose address is open once in the window gets its position as close target, one whose
+    // address is open twice gets none. The window's addresses are read once for all tabs, not
+    // once per tab: the script host counts its reads and stops past a few per tab.
+    void capturesEveryTabOfABigSafariWindowWithCloseTargets()
+    {
+        constexpr int count = 100000;
+        // Tab i shows the page of tab i - 5 when i ends in 9: those pairs share an address.
+        const auto page = [](int i) { return i % 10 == 9 ? i - 5 : i; };
+        QList<QJsonObject> tabs;
+        tabs.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            tabs.append(TestDesktop::tab(
+                QStringLiteral("https://site%1.example/page/%2").arg(page(i) % 97).arg(page(i)),
+                QStringLiteral("Page %1").arg(i)));
+        }
+        start(oneBrowserDesktop(safariID, "Safari", tabs, 1));
+        // The counts decide; the time limits only keep a stuck run from holding up the suite.
+        constexpr int noLimitMs = 600000;
+        capture->setCaptureTimeLimitMs(noLimitMs);
+        capture->setScriptTimeLimitMs(noLimitMs);
+        CountedReads reads({QStringLiteral("id"), QStringLiteral("url")}, 20 * qint64(count));
+
+        std::optional<ScriptOutcome> outcome;
+        ScriptProcess::start(ScriptHost(TestDesktop::scriptHost()),
+                             BrowserPrograms::capture(*Browser::find(safariID), true, true, 700),
+                             noLimitMs, this, [&](const ScriptOutcome& o) { outcome = o; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), noLimitMs);
+        const qint64 captureReads = reads.takeLastRun();
+        QVERIFY2(captureReads >= 0 && captureReads <= reads.limit(),
+                 qPrintable(QStringLiteral("%1 reads for %2 tabs").arg(captureReads).arg(count)));
+        QVERIFY2(outcome->succeeded(), outcome->errorOutput.constData());
+
+        const QJsonArray entries = QJsonDocument::fromJson(outcome->output).array();
+        QCOMPARE(entries.size(), count);
+        int withTarget = 0;
+        for (int i = 0; i < count; ++i) {
+            const QJsonObject entry = entries[i].toObject();
+            const QString url = tabs[i][QStringLiteral("url")].toString();
+            QCOMPARE(entry[QStringLiteral("url")].toString(), url);
+            const bool openTwice = i % 10 == 4 || i % 10 == 9;
+            QCOMPARE(entry.contains(QStringLiteral("closeTarget")), !openTwice);
+            if (openTwice)
+                continue;
+            ++withTarget;
+            const QJsonObject target = entry[QStringLiteral("closeTarget")].toObject();
+            QCOMPARE(target[QStringLiteral("index")].toInt(), i);
+            QCOMPARE(target[QStringLiteral("url")].toString(), url);
+            QCOMPARE(target[QStringLiteral("windowID")].toString(), QStringLiteral("1021"));
+            QVERIFY(target[QStringLiteral("safari")].toBool());
+        }
+        QCOMPARE(withTarget, count / 5 * 4);
+
+        // The capture keeps every tab and the first tab's close target; closing after the save
+        // closes that tab and no other.
+        const CaptureResult result =
+            BrowserCapture::capturedTabs(outcome->output, *Browser::find(safariID), 0);
+        QVERIFY(result.ok());
+        QCOMPARE(result->links.size(), count);
+        QCOMPARE(result->links.last().title, QStringLiteral("Page %1").arg(count - 1));
+        QVERIFY(result->closeTarget.has_value());
+        QCOMPARE(result->closeTarget->index, 0);
+        QCOMPARE(result->closeTarget->url, tabs[0][QStringLiteral("url")].toString());
+
+        std::optional<bool> closed;
+        capture->closeSavedTab(*result->closeTarget, this, [&](bool c) { closed = c; });
+        QTRY_VERIFY_WITH_TIMEOUT(closed.has_value(), noLimitMs);
+        const qint64 closeReads = reads.takeLastRun();
+        QVERIFY2(closeReads >= 0 && closeReads <= reads.limit(),
+                 qPrintable(QStringLiteral("%1 reads for %2 tabs").arg(closeReads).arg(count)));
+        QVERIFY(*closed);
+        QStringList expected;
+        for (int i = 1; i < count; ++i)
+            expected.append(tabs[i][QStringLiteral("url")].toString());
+        QCOMPARE(urlsOf(windowTabs(desktop->read(), safariID)), expected);
     }
 
     void closesACapturedTabThatStayed_data()

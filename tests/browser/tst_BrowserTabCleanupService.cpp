@@ -1,7 +1,8 @@
-#include "browser/TabCleanupPlanner.h"
+#include "CountedReads.h"
 #include "TestDesktop.h"
 #include "Workspace.h"
 #include "browser/BrowserTabCleanupService.h"
+#include "browser/TabCleanupPlanner.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -55,20 +56,20 @@ private:
                                                              ScriptHost(TestDesktop::scriptHost()));
     }
 
-    TabCleanupReadResult read()
+    TabCleanupReadResult read(int timeoutMs = 20000)
     {
         std::optional<TabCleanupReadResult> result;
         service->readTabs(this, [&](const TabCleanupReadResult& r) { result = r; });
         [&] { QVERIFY(!result.has_value()); }(); // answers later, never from inside the call
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), timeoutMs); }();
         return result.value_or(TabCleanupReadResult{});
     }
 
-    TabCleanupCloseResult close(const QList<BrowserTabSnapshot>& tabs)
+    TabCleanupCloseResult close(const QList<BrowserTabSnapshot>& tabs, int timeoutMs = 20000)
     {
         std::optional<TabCleanupCloseResult> result;
         service->close(tabs, this, [&](const TabCleanupCloseResult& r) { result = r; });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), timeoutMs); }();
         return result.value_or(TabCleanupCloseResult{});
     }
 
@@ -227,6 +228,122 @@ private Q_SLOTS:
                  (QList<QStringList>{
                      {"https://one.example/1", "https://one.example/3", "https://one.example/4"},
                      {"https://two.example/2", "https://two.example/4", "https://two.example/5"}}));
+    }
+
+    // A cleanup closes 500 tabs spread over a big window, or over many windows (500: the close
+    // program with its targets travels as one command-line argument). Windows and tabs are
+    // found by id from lists read once, not once per tab: the script host counts its reads and
+    // stops past a few per window and tab of the desktop.
+    void closesManyTabsOfBigWindows_data()
+    {
+        QTest::addColumn<QString>("bundleID");
+        QTest::addColumn<int>("windowCount");
+        QTest::addColumn<int>("perWindow");
+        QTest::newRow("Chromium family, one window of 100,000 tabs") << chromeID << 1 << 100000;
+        QTest::newRow("Chromium family, 2,000 windows of 3 tabs") << chromeID << 2000 << 3;
+        QTest::newRow("Safari family, 2,000 windows of 3 tabs") << safariID << 2000 << 3;
+    }
+
+    void closesManyTabsOfBigWindows()
+    {
+        QFETCH(QString, bundleID);
+        QFETCH(int, windowCount);
+        QFETCH(int, perWindow);
+        const bool chromium = bundleID == chromeID;
+        const int total = windowCount * perWindow;
+        constexpr int closing = 500;
+        const int step = total / closing;
+        QJsonArray windows;
+        QList<QStringList> kept;
+        int id = 0;
+        for (int w = 0; w < windowCount; ++w) {
+            QJsonArray tabs;
+            QStringList urls;
+            for (int i = 0; i < perWindow; ++i) {
+                const QString url = QStringLiteral("https://w%1.example/page/%2").arg(w).arg(i);
+                tabs.append(TestDesktop::tab(url, QStringLiteral("Page"), {}, chromium ? ++id : 0));
+                if ((w * perWindow + i) % step != step - 1)
+                    urls.append(url);
+            }
+            windows.append(TestDesktop::window(100000 + w, tabs));
+            kept.append(urls);
+        }
+        start(desktopOf(QJsonObject{{bundleID, TestDesktop::browser(windows)}}));
+        // The counts decide; the time limit only keeps a stuck run from holding up the suite.
+        constexpr int noLimitMs = 600000;
+        service->setScriptTimeLimitMs(noLimitMs);
+        const qint64 records = qint64(windowCount) + total;
+        CountedReads reads({QStringLiteral("id"), QStringLiteral("url")}, 20 * records);
+
+        const TabCleanupReadResult found = read(noLimitMs);
+        const qint64 readReads = reads.takeLastRun();
+        QVERIFY2(
+            readReads >= 0 && readReads <= reads.limit(),
+            qPrintable(
+                QStringLiteral("%1 reads for %2 windows and tabs").arg(readReads).arg(records)));
+        QCOMPARE(found.tabs.size(), qsizetype(total));
+        QList<BrowserTabSnapshot> chosen;
+        for (qsizetype i = step - 1; i < found.tabs.size(); i += step)
+            chosen.append(found.tabs[i]);
+        QCOMPARE(chosen.size(), qsizetype(closing));
+
+        const TabCleanupCloseResult result = close(chosen, noLimitMs);
+        const qint64 closeReads = reads.takeLastRun();
+        QVERIFY2(
+            closeReads >= 0 && closeReads <= reads.limit(),
+            qPrintable(
+                QStringLiteral("%1 reads for %2 windows and tabs").arg(closeReads).arg(records)));
+        QCOMPARE(result, (TabCleanupCloseResult{closing, closing, {}}));
+        QCOMPARE(urlsOf(desktop->read(), bundleID), kept);
+    }
+
+    // Once the cleanup has closed the last tab of a window, the windows after it are found
+    // where they are now; so are Chromium-family tabs that moved since the read (found by id).
+    void closesTabsAfterAWindowIsGoneAndTabsMoved_data()
+    {
+        QTest::addColumn<QString>("bundleID");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("Safari family") << safariID << false;
+        QTest::newRow("Chromium family") << chromeID << false;
+        QTest::newRow("Chromium family, tabs in the opposite order") << chromeID << true;
+    }
+
+    void closesTabsAfterAWindowIsGoneAndTabsMoved()
+    {
+        QFETCH(QString, bundleID);
+        QFETCH(bool, reversed);
+        const bool chromium = bundleID == chromeID;
+        int id = 0;
+        const auto tabs = [&](const QString& site, int count) {
+            QJsonArray array;
+            for (int i = 1; i <= count; ++i) {
+                array.append(
+                    TestDesktop::tab(QStringLiteral("https://%1.example/%2").arg(site).arg(i), site,
+                                     {}, chromium ? ++id : 0));
+            }
+            return array;
+        };
+        start(desktopOf(QJsonObject{
+            {bundleID, TestDesktop::browser(QJsonArray{TestDesktop::window(1, tabs("one", 2)),
+                                                       TestDesktop::window(2, tabs("two", 5))})}}));
+        const QList<BrowserTabSnapshot> found = read().tabs;
+        QCOMPARE(found.size(), 7);
+        if (reversed) {
+            desktop->editTabs(bundleID, 1, [](QJsonArray& windowTabs) {
+                QJsonArray turned;
+                for (const QJsonValue& tab : windowTabs)
+                    turned.prepend(tab);
+                windowTabs = turned;
+            });
+        }
+
+        // Every tab of window 1, then the second and fourth of window 2.
+        QCOMPARE(close({found[0], found[1], found[3], found[5]}),
+                 (TabCleanupCloseResult{4, 4, {}}));
+        QStringList left{"https://two.example/1", "https://two.example/3", "https://two.example/5"};
+        if (reversed)
+            std::reverse(left.begin(), left.end());
+        QCOMPARE(urlsOf(desktop->read(), bundleID), QList<QStringList>{left});
     }
 
     // A tab that navigated since the read is left open and not counted; hostile addresses

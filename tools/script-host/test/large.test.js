@@ -13,7 +13,7 @@ const { HOST, makeDesktop, app } = require('../fixtures/harness');
 const programs = require('../fixtures/programs');
 
 const CHROME = 'com.google.Chrome';
-const PRELOAD = path.join(__dirname, '..', 'fixtures', 'count-id-reads.js');
+const PRELOAD = path.join(__dirname, '..', 'fixtures', 'count-reads.js');
 // A linear host reads each id a few times (id assignment, the lookups it builds, the program's
 // own reads); a scan reads about 5·10⁹.
 const READS_PER_RECORD = 20;
@@ -40,8 +40,8 @@ function chromeDesktop(windowCount, perWindow) {
 function runCounted(desk, program, records) {
   const countFile = path.join(desk.dir, 'id-reads');
   const limit = READS_PER_RECORD * records;
-  const env = { ...process.env, TUCKERY_DESKTOP: desk.file, TUCKERY_ID_READS_FILE: countFile,
-    TUCKERY_ID_READS_LIMIT: String(limit) };
+  const env = { ...process.env, TUCKERY_DESKTOP: desk.file, TUCKERY_READS_FILE: countFile,
+    TUCKERY_READS_LIMIT: String(limit), TUCKERY_READS_PROPERTIES: 'id' };
   delete env.TUCKERY_DESKTOP_LOG;
   // The time limit only keeps a stuck host from holding up the suite; the counts decide.
   const result = spawnSync(process.execPath, ['--require', PRELOAD, HOST, '-l', 'JavaScript', '-e', program],
