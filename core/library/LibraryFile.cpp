@@ -427,10 +427,11 @@ private:
     bool number(QLatin1StringView key, double* out)
     {
         const auto value = member(key);
+        // A zero written with a minus sign reads as +0, whatever its form.
         if (value && value->isInteger())
-            *out = double(value->toInteger());
+            *out = double(value->toInteger()) + 0.0;
         else if (value && value->isDouble())
-            *out = value->toDouble();
+            *out = value->toDouble() + 0.0;
         else
             return fail(key, "must be a number");
         return true;
@@ -558,15 +559,55 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
 
 namespace {
 
+constexpr char kMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
+
+// The document with every U+FEFF written as it stands inside a text written as an escape
+// instead. QJsonDocument keeps an escaped one, but drops one that starts a text written
+// without escapes, taking it for a byte-order mark.
+QByteArray escapeMarksInTexts(const QByteArray& bytes)
+{
+    QByteArray escaped;
+    escaped.reserve(bytes.size() + 64);
+    bool inText = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inText) {
+            if (c == '\\' && i + 1 < bytes.size()) {
+                escaped += c;
+                escaped += bytes[++i];
+                continue;
+            }
+            if (c == '"') {
+                inText = false;
+            } else if (c == kMark[0] && QByteArrayView(bytes).sliced(i).startsWith(kMark)) {
+                escaped += "\\ufeff";
+                i += 2;
+                continue;
+            }
+        } else if (c == '"') {
+            inText = true;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 // The QtCore reading of a document, with its message for whatever is wrong.
 Result<Library, LibraryFileError> decodeWithQt(const QByteArray& bytes, const QString& fileName)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return corrupt(fileName, QStringLiteral("it is not valid JSON: %1 at byte %2")
                                      .arg(parseError.errorString())
                                      .arg(parseError.offset));
+    // A text keeps a U+FEFF it starts with. (Read anew only once the document is known to be
+    // JSON, so that a message's byte offset is that of the file.)
+    if (bytes.contains(kMark)) {
+        const QJsonDocument marksKept = QJsonDocument::fromJson(escapeMarksInTexts(bytes));
+        if (!marksKept.isNull())
+            document = marksKept;
+    }
     if (!document.isObject())
         return corrupt(fileName, QStringLiteral("the document is not an object"));
     const QJsonObject root = document.object();
@@ -642,6 +683,12 @@ Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
                                                       const QString& fileName)
 {
     return decodeBytes(bytes.constData(), bytes.size(), bytes.capacity(), fileName);
+}
+
+Result<Library, LibraryFileError> LibraryFile::decodeWithQtCore(const QByteArray& bytes,
+                                                                const QString& fileName)
+{
+    return decodeWithQt(bytes, fileName);
 }
 
 Result<Library, LibraryFileError> LibraryFile::load() const

@@ -53,6 +53,11 @@ public:
     static Result<Library, LibraryFileError> decode(const QByteArray& bytes,
                                                     const QString& fileName = QString());
 
+    // The same with the QtCore reader alone, as on a processor the fast reader does not run
+    // on. Every document reads the same through both.
+    static Result<Library, LibraryFileError> decodeWithQtCore(const QByteArray& bytes,
+                                                              const QString& fileName = QString());
+
 private:
     QString m_path;
 };

@@ -16,10 +16,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Kind = LibraryFileError::Kind;
@@ -90,6 +93,44 @@ Library largeLibrary(int variant, int count)
 
 // The library a writer child process saves while it is killed: large enough for several writes.
 constexpr int kKillLibrarySize = 4000;
+
+// `levels` arrays, each inside the one before.
+QByteArray nestedArrays(int levels, bool closed = true)
+{
+    return QByteArray(levels, '[') + (closed ? QByteArray(levels, ']') : QByteArray());
+}
+
+// A document of one link, written out: `createdAt` and `title` as JSON text, and members the
+// format does not know, in the document's object and in the link object, as "name": value text.
+QByteArray oneLinkDocument(const QByteArray& createdAt, const QByteArray& title,
+                           const QByteArray& rootExtra = {}, const QByteArray& linkExtra = {},
+                           const QByteArray& collections = "\"Inbox\"")
+{
+    return "{\"collections\": [" + collections + "], \"links\": [{\"browser\": \"Arc\", "
+           "\"collection\": \"Inbox\", \"createdAt\": " + createdAt + ", "
+           "\"id\": \"0f8fad5b-d9cb-469f-a165-70867728950e\", \"isArchived\": false, "
+           "\"isFavorite\": true, \"note\": \"\", \"tags\": [\"a\"], \"title\": " + title + ", "
+           "\"url\": \"https://example.com/\"" + (linkExtra.isEmpty() ? QByteArray() : ", " + linkExtra)
+           + "}], " + (rootExtra.isEmpty() ? QByteArray() : rootExtra + ", ") + "\"version\": 1}";
+}
+
+// Both readings of a document agree: the same library, each date to the bit (the sign of a
+// zero included), or the same error.
+void compareReadings(const Result<Library, LibraryFileError>& read,
+                     const Result<Library, LibraryFileError>& qtCore)
+{
+    QCOMPARE(read.ok(), qtCore.ok());
+    if (!read.ok()) {
+        QCOMPARE(read.error(), qtCore.error());
+        return;
+    }
+    QCOMPARE(read.value(), qtCore.value());
+    for (qsizetype i = 0; i < read->links().size(); ++i) {
+        const double a = read->links()[i].createdAt;
+        const double b = qtCore->links()[i].createdAt;
+        QVERIFY2(std::memcmp(&a, &b, sizeof a) == 0, qPrintable(QStringLiteral("link %1").arg(i)));
+    }
+}
 
 // The temporary copies of saves of "library.json" in the folder.
 QStringList temporaryCopies(const QString& folder)
@@ -491,6 +532,122 @@ private Q_SLOTS:
         QCOMPARE(read->links().size(), count);
         QCOMPARE(read->links()[7999], library.links()[7999]);
         QCOMPARE(read->links()[8001], library.links()[8001]);
+    }
+
+    // A document nested deeper than the QtCore reader takes (1024 levels) is refused as it
+    // refuses it, wherever the nesting is: in a member the format does not know, unclosed,
+    // in a link, in a link far enough into a large library to be read on another thread. No
+    // depth, however large, uses up a thread's stack.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray deep = nestedArrays(100000);
+        QTest::newRow("in the document") << oneLinkDocument("1", "\"T\"", "\"x\": " + deep);
+        QTest::newRow("objects in the document")
+            << oneLinkDocument("1", "\"T\"", "\"x\": " + QByteArray("{\"a\":").repeated(100000) + "1"
+                                             + QByteArray(100000, '}'));
+        QTest::newRow("unclosed")
+            << QByteArray("{\"collections\": [], \"links\": [], \"version\": 1, \"x\": ")
+                   + nestedArrays(100000, false);
+        QTest::newRow("in a link") << oneLinkDocument("1", "\"T\"", {}, "\"x\": " + deep);
+        QTest::newRow("unclosed in a link")
+            << oneLinkDocument("1", "\"T\"", {}, "\"x\": " + nestedArrays(100000, false));
+        // Far enough in to be read on a helper thread, whose stack is smaller.
+        QByteArray large = LibraryFile::encode(largeLibrary(0, 12000)).value();
+        const QByteArray title = "\"title\" : \"Saved page number 11000 of version 0\"";
+        QVERIFY(large.contains(title));
+        large.replace(title, title + ", \"x\": " + deep);
+        QTest::newRow("in a late link of a large library") << large;
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes, "library.json");
+        QVERIFY(!qtCore.ok());
+        QCOMPARE(qtCore.error().kind, Kind::corrupt);
+        QVERIFY2(qtCore.error().message.contains(u"not valid JSON"), qPrintable(qtCore.error().message));
+        compareReadings(LibraryFile::decode(bytes, "library.json"), qtCore);
+        compareReadings(LibraryFile(path).load(), qtCore);
+    }
+
+    // The fast reader and the QtCore reader give one answer for the same bytes, where they
+    // could differ: a U+FEFF written as it stands at the start of a text is kept; a zero
+    // written with a minus sign is +0; a number too small for a double (that is not zero) or
+    // too large for one is refused; nesting is taken to 1024 levels and refused beyond.
+    // `createdAt` and `title` are what the one link holds; a refused document has no title.
+    void readersAgree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("createdAt");
+        QTest::addColumn<QString>("title");
+        const QString mark(QChar(0xFEFF));
+        const QString refused;
+        const auto row = [](const char* name, const QByteArray& bytes, double createdAt,
+                            const QString& title) {
+            QTest::newRow(name) << bytes << createdAt << title;
+        };
+        row("plain", oneLinkDocument("2.5", "\"T\""), 2.5, "T");
+        row("U+FEFF starting a title", oneLinkDocument("1", "\"\xEF\xBB\xBFT\""), 1, mark + "T");
+        row("U+FEFF starting a title, a member given twice",
+            oneLinkDocument("1", "\"\xEF\xBB\xBFT\"", {}, "\"note\": \"x\", \"note\": \"\""), 1,
+            mark + "T");
+        row("U+FEFF twice, and after an escape", oneLinkDocument("1", "\"\xEF\xBB\xBF\xEF\xBB\xBF\\n\xEF\xBB\xBF\""),
+            1, mark + mark + "\n" + mark);
+        row("U+FEFF starting a collection name",
+            oneLinkDocument("1", "\"T\"", {}, {}, "\"\xEF\xBB\xBFInbox\", \"\\\"\xEF\xBB\xBF\""), 1, "T");
+        row("U+FEFF starting the document", "\xEF\xBB\xBF" + oneLinkDocument("1", "\"T\""), 1, "T");
+        row("zero", oneLinkDocument("0", "\"T\""), 0.0, "T");
+        row("-0", oneLinkDocument("-0", "\"T\""), 0.0, "T");
+        row("-0.0", oneLinkDocument("-0.0", "\"T\""), 0.0, "T");
+        row("-0e5", oneLinkDocument("-0E+5", "\"T\""), 0.0, "T");
+        row("zero with a tiny exponent", oneLinkDocument("0.000e-999", "\"T\""), 0.0, "T");
+        row("1e-400", oneLinkDocument("1e-400", "\"T\""), 0.0, refused);
+        row("-1e-400", oneLinkDocument("-1e-400", "\"T\""), 0.0, refused);
+        row("2e-324", oneLinkDocument("2e-324", "\"T\""), 0.0, refused);
+        row("3e-324", oneLinkDocument("3e-324", "\"T\""), 4.9406564584124654e-324, "T");
+        row("1e-320", oneLinkDocument("1e-320", "\"T\""), 1e-320, "T");
+        row("1e-400 in an unknown member", oneLinkDocument("1", "\"T\"", "\"x\": [0.1e-399]"), 0.0,
+            refused);
+        row("1e-400 in a link's unknown member",
+            oneLinkDocument("1", "\"T\"", {}, "\"x\": {\"y\": 1E-400}"), 0.0, refused);
+        row("1e400", oneLinkDocument("1e400", "\"T\""), 0.0, refused);
+        row("400 digits", oneLinkDocument("1" + QByteArray(400, '0'), "\"T\""), 0.0, refused);
+        row("2^53 + 1", oneLinkDocument("9007199254740993", "\"T\""), 9007199254740992.0, "T");
+        row("a whole number with a fraction", oneLinkDocument("-12.000", "\"T\""), -12.0, "T");
+        // The document's object is level 1.
+        row("1024 levels", oneLinkDocument("1", "\"T\"", "\"x\": " + nestedArrays(1023)), 1, "T");
+        row("1025 levels", oneLinkDocument("1", "\"T\"", "\"x\": " + nestedArrays(1024)), 1, refused);
+        row("1024 levels through a link", oneLinkDocument("1", "\"T\"", {}, "\"x\": " + nestedArrays(1021)), 1,
+            "T");
+        row("1025 levels through a link",
+            oneLinkDocument("1", "\"T\"", {}, "\"x\": [{\"y\": " + nestedArrays(1020) + "}]"), 1, refused);
+        row("lone half of a surrogate pair", oneLinkDocument("1", "\"\\ud83dT\""), 1,
+            QString::fromUtf16(u"\xD83DT"));
+    }
+    void readersAgree()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, createdAt);
+        QFETCH(QString, title);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        QCOMPARE(qtCore.ok(), !title.isNull());
+        if (qtCore.ok()) {
+            QCOMPARE(qtCore->links().size(), 1);
+            QCOMPARE(qtCore->links()[0].title, title);
+            const double read = qtCore->links()[0].createdAt;
+            QVERIFY2(std::memcmp(&read, &createdAt, sizeof read) == 0,
+                     qPrintable(QString::number(read, 'g', 17)));
+        } else {
+            QCOMPARE(qtCore.error().kind, Kind::corrupt);
+        }
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
     }
 
     // An id is the 36-character form with hexadecimal digits of either case and nothing else.
