@@ -6,6 +6,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -139,8 +143,15 @@ constexpr qsizetype kParallelLinks = 4 * kTaskLinks;
 bool scannerRuns()
 {
 #if defined(__x86_64__) && defined(TUCKERY_SCANNER_NEEDS_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-                             && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("lzcnt");
+    static const bool avx2 = [] {
+        // LZCNT is asked of the processor itself: not every compiler's __builtin_cpu_supports
+        // knows the name.
+        constexpr unsigned kLzcnt = 1u << 5; // leaf 0x80000001, ECX
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & kLzcnt);
+        return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+               && __builtin_cpu_supports("pclmul");
+    }();
     return avx2;
 #else
     return true;
