@@ -650,6 +650,87 @@ private Q_SLOTS:
         compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
     }
 
+    // Anything but a regular file is refused at once: a FIFO would otherwise keep the read
+    // waiting for a writer, a device would be read forever or as nothing.
+    void onlyRegularFilesAreRead()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("library.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, dir.filePath("backup.json")));
+        for (const QString& path : {fifo, dir.filePath("backup.json"), QStringLiteral("/dev/zero")}) {
+            std::atomic<bool> done = false;
+            std::optional<Result<Library, LibraryFileError>> loaded;
+            std::thread reader([&] {
+                loaded = LibraryFile(path).load();
+                done = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+            if (!done) {
+                // Lets a read that waits for a writer end, so that the thread can be joined.
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            reader.join();
+            QVERIFY(loaded && !loaded->ok());
+            QCOMPARE(loaded->error().kind, Kind::unreadable);
+            QCOMPARE(loaded->error().message,
+                     QStringLiteral("The file “%1” couldn’t be opened because it isn’t a regular "
+                                    "file.")
+                         .arg(QFileInfo(path).fileName()));
+        }
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    }
+
+    // Another program rewriting the file in place, shrinking and growing it, while it is read
+    // over and over: every read gives one of the libraries written, or an error, and never
+    // stops the process.
+    void fileChangingWhileReadNeverCrashes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const Library libraries[2] = {largeLibrary(0, 20000), largeLibrary(1, 2)};
+        const QByteArray bytes[2] = {LibraryFile::encode(libraries[0]).value(),
+                                     LibraryFile::encode(libraries[1]).value()};
+        writeBytes(path, bytes[0]);
+        std::atomic<bool> stop = false;
+        std::atomic<int> rewrites = 0;
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            for (int i = 0; fd >= 0 && !stop; ++i) {
+                const QByteArray& now = bytes[i % 2];
+                if (::ftruncate(fd, 0) != 0
+                    || ::pwrite(fd, now.constData(), size_t(now.size()), 0) != now.size())
+                    break;
+                ++rewrites;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        int read[2] = {0, 0};
+        int errors = 0;
+        for (int i = 0; i < 150; ++i) {
+            const auto loaded = LibraryFile(path).load();
+            if (!loaded.ok()) {
+                QVERIFY(loaded.error().kind == Kind::unreadable || loaded.error().kind == Kind::corrupt);
+                ++errors;
+            } else if (loaded.value() == libraries[0]) {
+                ++read[0];
+            } else {
+                QCOMPARE(loaded.value(), libraries[1]);
+                ++read[1];
+            }
+        }
+        stop = true;
+        writer.join();
+        QVERIFY(rewrites > 0);
+        // Once the file stays as it is, it reads as what was written last.
+        QCOMPARE(LibraryFile(path).load().value(), libraries[(rewrites - 1) % 2]);
+        qInfo("%d rewrites; read: %d large, %d small, %d errors", rewrites.load(), read[0], read[1],
+              errors);
+    }
+
     // An id is the 36-character form with hexadecimal digits of either case and nothing else.
     void idsRead_data()
     {
