@@ -1145,6 +1145,84 @@ private Q_SLOTS:
                  QStringList{"library.json"});
     }
 
+    // A record is trusted only to name files a save made, as they were when it made them: a
+    // line in the form records had before they held the copy's identity, a line whose copy was
+    // never made, and a line whose identity is another file's remove nothing, though each
+    // names a user's file beside the library in the form of a copy's name.
+    void recordsRemoveOnlyTheCopiesSavesMade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QStringList users{"library.json.backup", "library.json.Ab12Cd", "library.json.zzzzzz"};
+        for (const QString& name : users)
+            writeBytes(dir.filePath(name), "mine");
+        struct stat library {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &library), 0);
+        const QByteArray otherFile = " " + QByteArray::number(quint64(library.st_dev), 16).rightJustified(16, '0')
+                                     + " " + QByteArray::number(quint64(library.st_ino), 16).rightJustified(16, '0');
+        // A stopped save's copy beside them, which goes.
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QByteArray lines = readBytes(record);
+        QVERIFY(lines.startsWith("Temporary copies of saves in progress\n"));
+        lines += "library.json.backup\n"
+                 "library.json.Ab12Cd ---------------- ----------------\n"
+                 "library.json.zzzzzz" + otherFile + "\n";
+        writeBytes(record, lines);
+        QCOMPARE(temporaryCopies(dir.path()).size(), 4);
+
+        file.removeStaleTemporaries();
+        QStringList expected = users;
+        expected.sort();
+        QCOMPARE(temporaryCopies(dir.path()), expected);
+        for (const QString& name : users)
+            QCOMPARE(readBytes(dir.filePath(name)), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+    }
+
+    // However large a record grows, one cleanup reads it once and looks at a bounded number of
+    // its copies: a record of nearly 1 MB of names of the old form is dropped in one pass, and
+    // of a hundred lines with identities, the first 64 are looked at, the rest at the next
+    // cleanup.
+    void cleanupWorkIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QByteArray header = "Temporary copies of saves in progress\n";
+        QByteArray huge = header;
+        for (int i = 0; huge.size() < 1000000; ++i)
+            huge += "library.json." + QByteArray::number(100000 + i) + "\n";
+        writeBytes(record, huge);
+        writeBytes(dir.filePath("library.json.100007"), "mine");
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(readBytes(dir.filePath("library.json.100007")), QByteArray("mine"));
+
+        // A stopped save's line after a hundred lines of copies that are gone.
+        QVERIFY(StoppedSave::leaveCopy(path));
+        const QByteArray stopped = readBytes(record).sliced(header.size());
+        const QString copy = dir.filePath(QString::fromLatin1(stopped.first(19)));
+        QVERIFY(QFileInfo::exists(copy));
+        QByteArray lines = header;
+        for (int i = 0; i < 100; ++i)
+            lines += "library.json." + QByteArray::number(200000 + i) + stopped.sliced(19);
+        writeBytes(record, lines + stopped);
+        file.removeStaleTemporaries();
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(readBytes(record).count('\n'), 1 + 100 - 64 + 1);
+        QVERIFY(readBytes(record).endsWith(stopped));
+        file.removeStaleTemporaries();
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(file.load().value(), largeLibrary(1, 3));
+    }
+
     // The record of the copies saves make is trusted only for names of copies beside the
     // file, and a file of its name that is not such a record is left alone.
     void onlyRecordedCopiesGo()
