@@ -229,12 +229,18 @@ private:
     std::size_t m_size = 0;
 };
 
-Member memberNamed(std::string_view key)
+// The member of that name; Member::count for a name the format does not know. `expected` is
+// the member tried first: the one after the last, as this program writes them in order.
+Member memberNamed(std::string_view key, int expected)
 {
     static const std::string_view names[int(Member::count)] = {
         "browser", "collection", "createdAt", "iconURL", "id",    "importance",
         "isArchived", "isFavorite", "note", "tags", "title", "url"};
-    for (int i = 0; i < int(Member::count); ++i) {
+    for (int i = expected; i < int(Member::count); ++i) {
+        if (names[i] == key)
+            return Member(i);
+    }
+    for (int i = 0; i < expected && i < int(Member::count); ++i) {
         if (names[i] == key)
             return Member(i);
     }
@@ -298,13 +304,14 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
 {
     sink.beginLink();
     unsigned seen = 0;
+    int next = 0;
     for (auto entry : object) {
         od::field field;
         std::string_view key;
         if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
             return false;
         od::value& value = field.value();
-        const Member member = memberNamed(key);
+        const Member member = memberNamed(key, next);
         if (member == Member::count) {
             if (!skip(value, kLinkMemberLevel))
                 return false;
@@ -315,6 +322,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
         if (seen & bit)
             return false;
         seen |= bit;
+        next = int(member) + 1;
         if (!readMember(member, value, texts, sink))
             return false;
     }
@@ -326,7 +334,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
 }
 
 bool readDocument(od::document& document, Texts& texts, Sink& sink,
-                  std::vector<std::string_view>& links)
+                  std::vector<std::string_view>* links)
 {
     od::object root;
     if (document.get_object().get(root) != kOk)
@@ -357,16 +365,22 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
             if (hasLinks || value.get_array().get(array) != kOk)
                 return false;
             hasLinks = true;
-            // Each link is only passed over here (its brackets matched) and read in full by a
-            // LinkScanner, as a document of its own.
+            // Each link is either read here, or only passed over (its brackets matched) and
+            // read in full by a LinkScanner, as a document of its own.
             for (auto element : array) {
                 od::value item;
                 od::object object;
                 std::string_view text;
-                if (element.get(item) != kOk || item.get_object().get(object) != kOk
-                    || object.raw_json().get(text) != kOk)
+                if (element.get(item) != kOk || item.get_object().get(object) != kOk)
                     return false;
-                links.push_back(text);
+                if (links == nullptr) {
+                    if (!readLink(object, texts, sink))
+                        return false;
+                } else {
+                    if (object.raw_json().get(text) != kOk)
+                        return false;
+                    links->push_back(text);
+                }
             }
         } else if (key == "version") {
             double version = 0;
@@ -386,7 +400,7 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
 } // namespace
 
 bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
-                 std::vector<std::string_view>& links)
+                 std::vector<std::string_view>* links)
 {
     if (capacity < size + kPadding)
         return false;
