@@ -740,7 +740,7 @@ Result<Library, LibraryFileError> LibraryFile::load() const
     // descriptor itself, so that nothing put in the file's place in between is read.
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ENOTDIR) // no file there (nor, maybe, its folder)
             return Library();
         if (errno == EACCES || errno == EPERM)
             return unreadable(QStringLiteral(" because you don’t have permission to view it"));

@@ -225,6 +225,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath("Tuckery")));
         QVERIFY(file.save(Library()).ok());
         QVERIFY(QFileInfo::exists(file.path()));
+        // A file where its folder would be: no library file either.
+        writeBytes(dir.filePath("blocker"), "x");
+        QCOMPARE(LibraryFile(dir.filePath("blocker/library.json")).load().value(), Library());
     }
 
     void readsOptionalMembersAndNormalisesTags()
