@@ -81,8 +81,8 @@ void visit(od::value value, std::vector<std::string>& strings)
 }
 
 // Parses the document with simdjson (On Demand) and copies every string value out, as
-// std::string: the baseline of LibraryFile::load. One parser serves every call, as it would in a
-// program that reads many documents.
+// std::string: the baseline of LibraryFile::load. One parser and one list of strings serve every
+// call, as they would in a program that reads many documents.
 std::size_t parseIntoStrings(od::parser& parser, const simdjson::padded_string& json,
                              std::vector<std::string>& strings)
 {
@@ -130,7 +130,6 @@ void BM_Load(benchmark::State& state)
         const double baselineStart = processSeconds();
         baselineTotal += seconds([&] { benchmark::DoNotOptimize(parseIntoStrings(parser, padded, strings)); });
         baselineCpu += processSeconds() - baselineStart;
-        strings = std::vector<std::string>();
         state.ResumeTiming();
         const double loadStart = processSeconds();
         const auto start = std::chrono::steady_clock::now();
