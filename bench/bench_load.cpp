@@ -128,7 +128,8 @@ void BM_Load(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const double baselineStart = processSeconds();
-        baselineTotal += seconds([&] { benchmark::DoNotOptimize(parseIntoStrings(parser, padded, strings)); });
+        baselineTotal +=
+            seconds([&] { benchmark::DoNotOptimize(parseIntoStrings(parser, padded, strings)); });
         baselineCpu += processSeconds() - baselineStart;
         state.ResumeTiming();
         const double loadStart = processSeconds();

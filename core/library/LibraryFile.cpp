@@ -712,8 +712,8 @@ bool readWhole(int fd, qint64 expected, QByteArray& bytes, qsizetype& size)
     for (;;) {
         if (size == bytes.size() - padding)
             bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size(), 1 << 16));
-        const ssize_t got = ::pread(fd, bytes.data() + size, std::size_t(bytes.size() - padding - size),
-                                    off_t(size));
+        const std::size_t room = std::size_t(bytes.size() - padding - size);
+        const ssize_t got = ::pread(fd, bytes.data() + size, room, off_t(size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -733,8 +733,9 @@ Result<Library, LibraryFileError> LibraryFile::load() const
 {
     const QString name = QFileInfo(m_path).fileName();
     const auto unreadable = [&name](const QString& because) {
-        return LibraryFileError{LibraryFileError::Kind::unreadable,
-                                QStringLiteral("The file “%1” couldn’t be opened%2.").arg(name, because)};
+        return LibraryFileError{
+            LibraryFileError::Kind::unreadable,
+            QStringLiteral("The file “%1” couldn’t be opened%2.").arg(name, because)};
     };
     // Opened without waiting (a FIFO would wait for a writer), and then checked through the
     // descriptor itself, so that nothing put in the file's place in between is read.
