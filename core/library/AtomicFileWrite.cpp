@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,14 +79,52 @@ bool writeAllAt(int fd, QByteArrayView bytes, off_t offset)
     return true;
 }
 
+// What a copy is to the file system: its device and inode, as fstat gives them.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+// One copy the record names, with its identity once the copy exists.
+struct Entry {
+    QByteArray name;
+    std::optional<Identity> identity;
+};
+
+// The hexadecimal value of exactly 16 digits; nothing for anything else.
+std::optional<quint64> hex16(QByteArrayView digits)
+{
+    if (digits.size() != 16)
+        return std::nullopt;
+    quint64 value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value << 4 | quint64(digit);
+    }
+    return value;
+}
+
 // The record of the temporary copies that saves of one file have made and not yet removed or
-// put in place: "<file name>.pending" beside the file, a header line and then one copy name a
-// line. Every entry line has the same length, so a rewrite that is stopped between writing the
-// new entries over the old ones and cutting off the rest leaves whole entries only, a few of
-// them stale. A file of that name that does not start with the header is someone else's and is
-// never changed.
+// put in place: "<file name>.pending" beside the file, a header line and then a line for each
+// copy, "<copy name> <device> <inode>" with both numbers as 16 hexadecimal digits. The line is
+// written with dashes for the numbers before the copy is made, and with them once it exists
+// (the record stays locked in between). A copy is only ever removed when the file of its name
+// is the very file the save made: a line without the numbers (a save stopped in between, or a
+// record written before lines had them) proves nothing, and its file is left alone.
+//
+// Every line has the same length, so a rewrite that is stopped between writing the new lines
+// over the old ones and cutting off the rest leaves whole lines only, a few of them stale. A
+// file of that name that does not start with the header is someone else's and is never
+// changed.
 class PendingRecord {
 public:
+    // The most lines one cleanup looks at: saves leave a few at most, so a record with more is
+    // not worth more than a bounded amount of work per save. The rest wait for later cleanups.
+    static constexpr qsizetype kExaminedPerCleanup = 64;
+
     explicit PendingRecord(const QString& target)
         : m_path(QFile::encodeName(target) + ".pending"), m_prefix(copyPrefix(target))
     {
@@ -125,32 +166,55 @@ public:
         return false;
     }
 
-    const QList<QByteArray>& entries() const { return m_entries; }
+    const QList<Entry>& entries() const { return m_entries; }
 
+    // Adds a line for a copy about to be made, without its identity yet.
     bool add(const QByteArray& name)
     {
-        const QByteArray bytes = (m_size == 0 ? header() : QByteArray()) + name + '\n';
+        const QByteArray bytes = (m_size == 0 ? header() : QByteArray()) + line({name, {}});
         if (!writeAllAt(m_fd, bytes, m_size))
             return false;
         m_size += bytes.size();
-        m_entries.append(name);
+        m_entries.append({name, {}});
         return true;
+    }
+
+    // Writes the identity of the copy the last line added names into that line.
+    bool identify(const Identity& identity)
+    {
+        if (m_entries.isEmpty())
+            return false;
+        Entry& entry = m_entries.back();
+        entry.identity = identity;
+        const QByteArray bytes = line(entry);
+        return writeAllAt(m_fd, bytes, m_size - bytes.size());
     }
 
     void drop(const QByteArray& name)
     {
-        m_entries.removeAll(name);
+        m_entries.removeIf([&name](const Entry& entry) { return entry.name == name; });
         rewrite();
     }
 
-    void keepOnly(const QList<QByteArray>& names)
+    void keepOnly(QList<Entry> entries)
     {
-        m_entries = names;
+        m_entries = std::move(entries);
         rewrite();
     }
 
 private:
     static QByteArray header() { return QByteArrayLiteral("Temporary copies of saves in progress\n"); }
+
+    static QByteArray line(const Entry& entry)
+    {
+        if (!entry.identity)
+            return entry.name + " ---------------- ----------------\n";
+        char numbers[40];
+        const int length = std::snprintf(numbers, sizeof numbers, " %016llx %016llx\n",
+                                         static_cast<unsigned long long>(entry.identity->device),
+                                         static_cast<unsigned long long>(entry.identity->inode));
+        return entry.name + QByteArray(numbers, length);
+    }
 
     static bool lock(int fd)
     {
@@ -165,6 +229,8 @@ private:
         return false;
     }
 
+    // Reads the lines, in one pass over the record: a line that names no copy of the file is
+    // left out, and so is a copy named a second time.
     bool read(off_t size)
     {
         m_size = size;
@@ -188,14 +254,35 @@ private:
         }
         if (!bytes.startsWith(header()))
             return false;
-        for (const QByteArray& line : bytes.sliced(header().size()).split('\n')) {
-            if (isCopyName(line, m_prefix) && !m_entries.contains(line))
-                m_entries.append(line);
+        QSet<QByteArray> named;
+        QByteArrayView rest = QByteArrayView(bytes).sliced(header().size());
+        while (!rest.isEmpty()) {
+            qsizetype end = rest.indexOf('\n');
+            if (end < 0)
+                end = rest.size();
+            const QByteArrayView text = rest.first(end);
+            rest = rest.sliced(std::min(end + 1, rest.size()));
+            const qsizetype space = text.indexOf(' ');
+            const QByteArrayView name = space < 0 ? text : text.first(space);
+            if (!isCopyName(name, m_prefix))
+                continue;
+            Entry entry{name.toByteArray(), {}};
+            if (named.contains(entry.name))
+                continue;
+            named.insert(entry.name);
+            // " <device> <inode>" after the name, both of 16 digits.
+            if (space >= 0 && text.size() == space + 34 && text[space + 17] == ' ') {
+                const auto device = hex16(text.sliced(space + 1, 16));
+                const auto inode = hex16(text.sliced(space + 18, 16));
+                if (device && inode)
+                    entry.identity = Identity{*device, *inode};
+            }
+            m_entries.append(std::move(entry));
         }
         return true;
     }
 
-    // Writes the entries; with none left the record goes.
+    // Writes the lines; with none left the record goes.
     void rewrite()
     {
         if (m_entries.isEmpty()) {
@@ -204,8 +291,8 @@ private:
             return;
         }
         QByteArray bytes = header();
-        for (const QByteArray& name : m_entries)
-            bytes += name + '\n';
+        for (const Entry& entry : m_entries)
+            bytes += line(entry);
         if (writeAllAt(m_fd, bytes, 0) && ::ftruncate(m_fd, off_t(bytes.size())) == 0)
             m_size = bytes.size();
     }
@@ -221,7 +308,7 @@ private:
     QByteArray m_prefix;
     int m_fd = -1;
     off_t m_size = 0;
-    QList<QByteArray> m_entries;
+    QList<Entry> m_entries;
 };
 
 void dropEntry(const QString& target, const QByteArray& name)
@@ -289,6 +376,11 @@ bool AtomicFileWrite::open()
             return false;
         }
         ::flock(fd, LOCK_EX | LOCK_NB);
+        // The record's line gets what makes the copy this very file, which a cleanup checks
+        // before it removes anything.
+        struct stat made {};
+        if (recorded && ::fstat(fd, &made) == 0)
+            record.identify(Identity{quint64(made.st_dev), quint64(made.st_ino)});
         m_fd = fd;
         m_written = 0;
         m_copyName = QFile::decodeName(name);
@@ -364,27 +456,37 @@ void AtomicFileWrite::removeStaleCopies(const QString& path)
     if (!record.acquire(false))
         return;
     const QByteArray folder = folderOf(target);
-    QList<QByteArray> live;
-    for (const QByteArray& name : record.entries()) {
-        const QByteArray copy = folder + name;
+    QList<Entry> kept;
+    qsizetype examined = 0;
+    for (const Entry& entry : record.entries()) {
+        // A line without the copy's identity proves nothing: it goes, and its file stays.
+        if (!entry.identity)
+            continue;
+        if (examined == PendingRecord::kExaminedPerCleanup) {
+            kept.append(entry);
+            continue;
+        }
+        ++examined;
+        const QByteArray copy = folder + entry.name;
         const int fd = ::open(copy.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             // Gone, or put in place; an entry that cannot be looked at is kept.
             if (errno != ENOENT && errno != ELOOP)
-                live.append(name);
+                kept.append(entry);
             continue;
         }
         struct stat opened {};
         struct stat named {};
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+            && Identity{quint64(opened.st_dev), quint64(opened.st_ino)} == *entry.identity
             && ::lstat(copy.constData(), &named) == 0 && named.st_ino == opened.st_ino
             && named.st_dev == opened.st_dev) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
                 ::unlink(copy.constData());
             else
-                live.append(name); // a running save's
+                kept.append(entry); // a running save's
         }
         ::close(fd);
     }
-    record.keepOnly(live);
+    record.keepOnly(std::move(kept));
 }

@@ -8,10 +8,12 @@
 //
 // A save that is stopped (the process killed, the machine off) leaves its copy behind. To find
 // such copies without mistaking a user's own file for one, every copy's name goes into a record
-// beside the file ("<file name>.pending") before the copy is made, and leaves it once the copy
-// is gone or in place. The record stays locked from writing a name until that copy exists and
-// is locked itself; each copy stays locked while its save runs. removeStaleCopies() removes the
-// recorded copies no save holds, and nothing else.
+// beside the file ("<file name>.pending") before the copy is made, and the copy's device and
+// inode once it exists; its line leaves the record once the copy is gone or in place. The
+// record stays locked from writing a name until that copy exists, is locked itself and has its
+// identity recorded; each copy stays locked while its save runs. removeStaleCopies() removes the
+// recorded copies no save holds that are still the very files their saves made, and nothing
+// else; it reads the record once and looks at a bounded number of copies per call.
 //
 // Unix only.
 class AtomicFileWrite {
@@ -36,8 +38,9 @@ public:
 
     QString errorString() const { return m_error; }
 
-    // Removes the copies that stopped saves of `path` left behind: the ones its record names
-    // that are regular files of this user and no running save holds.
+    // Removes the copies that stopped saves of `path` left behind: the ones its record names,
+    // with the identity the file still has, that are regular files of this user and no running
+    // save holds.
     static void removeStaleCopies(const QString& path);
 
 private:

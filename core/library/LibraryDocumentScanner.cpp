@@ -17,9 +17,43 @@ namespace {
 namespace od = simdjson::ondemand;
 constexpr auto kOk = simdjson::SUCCESS;
 
-// Reads every part of a value whose content does not matter, so that a text a reader of the
-// standard would not take as JSON is never taken here either. False on any error.
-bool skip(od::value& value)
+// The deepest nesting the QtCore reader takes, counting the document's object as level 1. A
+// document nested deeper is left to it, and it refuses it.
+constexpr std::size_t kMaxDepth = 1024;
+
+// Reads a number as the QtCore reader does: a finite double, and one that is zero only when
+// its digits are. A number too small for a double (1e-400) is refused there, not rounded to
+// zero, and so it is here.
+bool readNumber(od::value& value, double* out)
+{
+    const std::string_view token = value.raw_json_token();
+    if (value.get_double().get(*out) != kOk)
+        return false;
+    if (*out != 0)
+        return true;
+    for (const char c : token) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c >= '1' && c <= '9')
+            return false;
+    }
+    return true;
+}
+
+// A container that skip() has opened and not yet read to its end.
+struct OpenContainer {
+    bool isObject = false;
+    bool started = false; // whether an element has been read (and must be stepped past)
+    od::array_iterator element;
+    od::array_iterator elementsEnd;
+    od::object_iterator member;
+    od::object_iterator membersEnd;
+};
+
+// Reads a value that is no container; opens one that is, on top of `open`. `level` is the
+// nesting level of a container at the bottom of `open`. False on any error, and for a
+// container nested deeper than kMaxDepth.
+bool enter(od::value& value, std::vector<OpenContainer>& open, std::size_t level)
 {
     od::json_type type;
     if (value.type().get(type) != kOk)
@@ -27,26 +61,23 @@ bool skip(od::value& value)
     switch (type) {
     case od::json_type::object: {
         od::object object;
-        if (value.get_object().get(object) != kOk)
+        OpenContainer container;
+        container.isObject = true;
+        if (level + open.size() > kMaxDepth || value.get_object().get(object) != kOk
+            || object.begin().get(container.member) != kOk
+            || object.end().get(container.membersEnd) != kOk)
             return false;
-        for (auto member : object) {
-            od::field field;
-            std::string_view key;
-            if (std::move(member).get(field) != kOk || field.unescaped_key().get(key) != kOk
-                || !skip(field.value()))
-                return false;
-        }
+        open.push_back(container);
         return true;
     }
     case od::json_type::array: {
         od::array array;
-        if (value.get_array().get(array) != kOk)
+        OpenContainer container;
+        if (level + open.size() > kMaxDepth || value.get_array().get(array) != kOk
+            || array.begin().get(container.element) != kOk
+            || array.end().get(container.elementsEnd) != kOk)
             return false;
-        for (auto element : array) {
-            od::value item;
-            if (element.get(item) != kOk || !skip(item))
-                return false;
-        }
+        open.push_back(container);
         return true;
     }
     case od::json_type::string: {
@@ -55,7 +86,7 @@ bool skip(od::value& value)
     }
     case od::json_type::number: {
         double number;
-        return value.get_double().get(number) == kOk;
+        return readNumber(value, &number);
     }
     case od::json_type::boolean: {
         bool boolean;
@@ -67,6 +98,46 @@ bool skip(od::value& value)
     }
     }
     return false;
+}
+
+// Reads every part of a value whose content does not matter, so that a text a reader of the
+// standard would not take as JSON is never taken here either. `level` is the nesting level the
+// value has if it is a container. Nested containers are walked with a stack of their own, not
+// by recursion, so that no document can use up the thread's stack. False on any error.
+bool skip(od::value& value, std::size_t level)
+{
+    std::vector<OpenContainer> open;
+    if (!enter(value, open, level))
+        return false;
+    while (!open.empty()) {
+        OpenContainer& top = open.back();
+        if (top.isObject) {
+            if (top.started)
+                ++top.member;
+            top.started = true;
+            if (!(top.member != top.membersEnd)) {
+                open.pop_back();
+                continue;
+            }
+            od::field field;
+            std::string_view key;
+            if ((*top.member).get(field) != kOk || field.unescaped_key().get(key) != kOk
+                || !enter(field.value(), open, level))
+                return false;
+        } else {
+            if (top.started)
+                ++top.element;
+            top.started = true;
+            if (!(top.element != top.elementsEnd)) {
+                open.pop_back();
+                continue;
+            }
+            od::value item;
+            if ((*top.element).get(item) != kOk || !enter(item, open, level))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool isNull(od::value& value)
@@ -158,12 +229,18 @@ private:
     std::size_t m_size = 0;
 };
 
-Member memberNamed(std::string_view key)
+// The member of that name; Member::count for a name the format does not know. `expected` is
+// the member tried first: the one after the last, as this program writes them in order.
+Member memberNamed(std::string_view key, int expected)
 {
     static const std::string_view names[int(Member::count)] = {
         "browser", "collection", "createdAt", "iconURL", "id",    "importance",
         "isArchived", "isFavorite", "note", "tags", "title", "url"};
-    for (int i = 0; i < int(Member::count); ++i) {
+    for (int i = expected; i < int(Member::count); ++i) {
+        if (names[i] == key)
+            return Member(i);
+    }
+    for (int i = 0; i < expected && i < int(Member::count); ++i) {
         if (names[i] == key)
             return Member(i);
     }
@@ -176,9 +253,11 @@ bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
     switch (member) {
     case Member::createdAt: {
         double seconds = 0;
-        if (value.get_double().get(seconds) != kOk)
+        if (!readNumber(value, &seconds))
             return false;
-        sink.createdAt(seconds);
+        // A zero written with a minus sign is the same instant as zero: the QtCore reader
+        // reads both as +0, and so does this.
+        sink.createdAt(seconds + 0.0);
         return true;
     }
     case Member::isArchived:
@@ -216,19 +295,25 @@ bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
     }
 }
 
+// The nesting levels of a container that is the value of a member of the document's object and
+// of a link object (the document's object, the links list, the link object).
+constexpr std::size_t kRootMemberLevel = 2;
+constexpr std::size_t kLinkMemberLevel = 4;
+
 bool readLink(od::object& object, Texts& texts, Sink& sink)
 {
     sink.beginLink();
     unsigned seen = 0;
+    int next = 0;
     for (auto entry : object) {
         od::field field;
         std::string_view key;
         if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
             return false;
         od::value& value = field.value();
-        const Member member = memberNamed(key);
+        const Member member = memberNamed(key, next);
         if (member == Member::count) {
-            if (!skip(value))
+            if (!skip(value, kLinkMemberLevel))
                 return false;
             continue;
         }
@@ -237,6 +322,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
         if (seen & bit)
             return false;
         seen |= bit;
+        next = int(member) + 1;
         if (!readMember(member, value, texts, sink))
             return false;
     }
@@ -248,7 +334,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
 }
 
 bool readDocument(od::document& document, Texts& texts, Sink& sink,
-                  std::vector<std::string_view>& links)
+                  std::vector<std::string_view>* links)
 {
     od::object root;
     if (document.get_object().get(root) != kOk)
@@ -279,23 +365,29 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
             if (hasLinks || value.get_array().get(array) != kOk)
                 return false;
             hasLinks = true;
-            // Each link is only passed over here (its brackets matched) and read in full by a
-            // LinkScanner, as a document of its own.
+            // Each link is either read here, or only passed over (its brackets matched) and
+            // read in full by a LinkScanner, as a document of its own.
             for (auto element : array) {
                 od::value item;
                 od::object object;
                 std::string_view text;
-                if (element.get(item) != kOk || item.get_object().get(object) != kOk
-                    || object.raw_json().get(text) != kOk)
+                if (element.get(item) != kOk || item.get_object().get(object) != kOk)
                     return false;
-                links.push_back(text);
+                if (links == nullptr) {
+                    if (!readLink(object, texts, sink))
+                        return false;
+                } else {
+                    if (object.raw_json().get(text) != kOk)
+                        return false;
+                    links->push_back(text);
+                }
             }
         } else if (key == "version") {
             double version = 0;
-            if (hasVersion || value.get_double().get(version) != kOk || version != 1)
+            if (hasVersion || !readNumber(value, &version) || version != 1)
                 return false;
             hasVersion = true;
-        } else if (!skip(value)) {
+        } else if (!skip(value, kRootMemberLevel)) {
             return false;
         }
     }
@@ -308,7 +400,7 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
 } // namespace
 
 bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
-                 std::vector<std::string_view>& links)
+                 std::vector<std::string_view>* links)
 {
     if (capacity < size + kPadding)
         return false;

@@ -37,17 +37,20 @@ protected:
 // How many readable bytes must follow the document.
 constexpr std::size_t kPadding = 64;
 
-// Hands the document's values to the sink, but for the link objects: their texts (each from
-// its "{" up to the next token) are appended to `links` in their order, to be read by a
-// LinkScanner. False when the document is anything but a valid library as a reader of the
-// standard reads it, to the letter (not JSON anywhere, unknown members included; a member
-// missing, null or of another type; a member given twice; another version; a text escaping
-// half of a surrogate pair on its own), as far as it is read here: the caller then reads it in
-// another way that says what is wrong. The bytes must be followed by readable padding up to
-// `capacity` (at least kPadding bytes). Call it only where LibraryFileReader says the
-// processor can run it.
+// Hands the document's values to the sink. With `links`, the link objects are not read: their
+// texts (each from its "{" up to the next token) are appended to `links` in their order, to be
+// read by a LinkScanner (on several threads); without, they are read here, in order, each
+// between beginLink and endLink. False when the document is anything but a valid library as a
+// reader of the standard reads it, to the letter (not JSON anywhere, unknown members included; a
+// member missing, null or of another type; a member given twice; another version; a text
+// escaping half of a surrogate pair on its own), as far as it is read here, or holds what the
+// QtCore reader refuses (nesting deeper than 1024 levels, a number too small for a double that
+// is not zero): the caller then reads it in another way that says what is wrong. A date written
+// as a zero with a minus sign is handed over as +0, as the QtCore reader reads it. The bytes
+// must be followed by readable padding up to `capacity` (at least kPadding bytes). Call it only
+// where LibraryFileReader says the processor can run it.
 bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
-                 std::vector<std::string_view>& links);
+                 std::vector<std::string_view>* links);
 
 // Reads the link objects scanOutline found, one at a time, each as a document of its own; a
 // LinkScanner serves one thread, and several read the links of one document side by side.

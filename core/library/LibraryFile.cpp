@@ -14,12 +14,12 @@
 
 #include <functional>
 
-#ifdef Q_OS_UNIX
+#include <QScopeGuard>
+
+#include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <algorithm>
 #ifdef __SSE2__
@@ -427,10 +427,11 @@ private:
     bool number(QLatin1StringView key, double* out)
     {
         const auto value = member(key);
+        // A zero written with a minus sign reads as +0, whatever its form.
         if (value && value->isInteger())
-            *out = double(value->toInteger());
+            *out = double(value->toInteger()) + 0.0;
         else if (value && value->isDouble())
-            *out = value->toDouble();
+            *out = value->toDouble() + 0.0;
         else
             return fail(key, "must be a number");
         return true;
@@ -558,15 +559,55 @@ Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
 
 namespace {
 
+constexpr char kMark[] = "\xEF\xBB\xBF"; // U+FEFF in UTF-8
+
+// The document with every U+FEFF written as it stands inside a text written as an escape
+// instead. QJsonDocument keeps an escaped one, but drops one that starts a text written
+// without escapes, taking it for a byte-order mark.
+QByteArray escapeMarksInTexts(const QByteArray& bytes)
+{
+    QByteArray escaped;
+    escaped.reserve(bytes.size() + 64);
+    bool inText = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inText) {
+            if (c == '\\' && i + 1 < bytes.size()) {
+                escaped += c;
+                escaped += bytes[++i];
+                continue;
+            }
+            if (c == '"') {
+                inText = false;
+            } else if (c == kMark[0] && QByteArrayView(bytes).sliced(i).startsWith(kMark)) {
+                escaped += "\\ufeff";
+                i += 2;
+                continue;
+            }
+        } else if (c == '"') {
+            inText = true;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 // The QtCore reading of a document, with its message for whatever is wrong.
 Result<Library, LibraryFileError> decodeWithQt(const QByteArray& bytes, const QString& fileName)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return corrupt(fileName, QStringLiteral("it is not valid JSON: %1 at byte %2")
                                      .arg(parseError.errorString())
                                      .arg(parseError.offset));
+    // A text keeps a U+FEFF it starts with. (Read anew only once the document is known to be
+    // JSON, so that a message's byte offset is that of the file.)
+    if (bytes.contains(kMark)) {
+        const QJsonDocument marksKept = QJsonDocument::fromJson(escapeMarksInTexts(bytes));
+        if (!marksKept.isNull())
+            document = marksKept;
+    }
     if (!document.isObject())
         return corrupt(fileName, QStringLiteral("the document is not an object"));
     const QJsonObject root = document.object();
@@ -644,53 +685,100 @@ Result<Library, LibraryFileError> LibraryFile::decode(const QByteArray& bytes,
     return decodeBytes(bytes.constData(), bytes.size(), bytes.capacity(), fileName);
 }
 
+Result<Library, LibraryFileError> LibraryFile::decodeWithQtCore(const QByteArray& bytes,
+                                                                const QString& fileName)
+{
+    return decodeWithQt(bytes, fileName);
+}
+
+namespace {
+
+// Whether two looks at an open file see the same file with the same content.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads the whole file from its start into `bytes`, with the reader's padding after the text
+// (the text itself is bytes[0, size)). False with errno set when a read fails.
+bool readWhole(int fd, qint64 expected, QByteArray& bytes, qsizetype& size)
+{
+    const qsizetype padding = qsizetype(LibraryFileReader::padding());
+    // One byte more than expected, so that a file that grew is seen to have grown.
+    bytes.resize(qsizetype(expected) + 1 + padding);
+    size = 0;
+    for (;;) {
+        if (size == bytes.size() - padding)
+            bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size(), 1 << 16));
+        const std::size_t room = std::size_t(bytes.size() - padding - size);
+        const ssize_t got = ::pread(fd, bytes.data() + size, room, off_t(size));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0) {
+            std::memset(bytes.data() + size, 0, std::size_t(padding));
+            return true;
+        }
+        size += got;
+    }
+}
+
+} // namespace
+
 Result<Library, LibraryFileError> LibraryFile::load() const
 {
-    const QFileInfo info(m_path);
-    const QString name = info.fileName();
-    if (!info.exists())
-        return Library();
-    QFile file(m_path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const bool denied = file.error() == QFileDevice::PermissionsError;
+    const QString name = QFileInfo(m_path).fileName();
+    const auto unreadable = [&name](const QString& because) {
         return LibraryFileError{
             LibraryFileError::Kind::unreadable,
-            denied ? QStringLiteral("The file “%1” couldn’t be opened because you don’t have "
-                                    "permission to view it.")
-                         .arg(name)
-                   : QStringLiteral("The file “%1” couldn’t be opened.").arg(name)};
+            QStringLiteral("The file “%1” couldn’t be opened%2.").arg(name, because)};
+    };
+    // Opened without waiting (a FIFO would wait for a writer), and then checked through the
+    // descriptor itself, so that nothing put in the file's place in between is read.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) // no file there (nor, maybe, its folder)
+            return Library();
+        if (errno == EACCES || errno == EPERM)
+            return unreadable(QStringLiteral(" because you don’t have permission to view it"));
+        return unreadable(QString());
     }
-    // Parse straight from the file's pages, rather than from a copy: they are mapped with a
-    // page of zeros after them, which gives the reader the room it needs after the text.
-    const qint64 size = file.size();
-#ifdef Q_OS_UNIX
-    if (size > 0 && file.handle() >= 0) {
-        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-        const std::size_t filePages = std::size_t((size + page - 1) / page * page);
-        const std::size_t total = filePages + std::size_t(page);
-        void* base = ::mmap(nullptr, total, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (base != MAP_FAILED) {
-            const bool mapped = ::mmap(base, std::size_t(size), PROT_READ,
-                                       MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, file.handle(), 0)
-                                != MAP_FAILED;
-            std::optional<Result<Library, LibraryFileError>> decoded;
-            if (mapped)
-                decoded = decodeBytes(static_cast<const char*>(base), size, qsizetype(total), name);
-            ::munmap(base, total);
-            if (decoded)
-                return std::move(*decoded);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || S_ISDIR(before.st_mode))
+        return unreadable(QString());
+    if (!S_ISREG(before.st_mode))
+        return unreadable(QStringLiteral(" because it isn’t a regular file"));
+
+    // Read into memory rather than mapped: a file another program shrinks while it is read
+    // then gives a short read, not a fault. A file that changed while it was read (its size,
+    // times or identity differ afterwards) is read anew, a few times at most.
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!readWhole(fd, before.st_size, bytes, size)) {
+            return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                        .arg(name, qt_error_string(errno))};
         }
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) {
+            return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                        .arg(name, qt_error_string(errno))};
+        }
+        if (sameFile(before, after) && size == after.st_size)
+            return decodeBytes(bytes.constData(), size, bytes.size(), name);
+        before = after;
     }
-#endif
-    QByteArray bytes(qsizetype(size) + qsizetype(LibraryFileReader::padding()), Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), size);
-    bytes.resize(std::max<qint64>(read, 0)); // the room after the text stays allocated
-    if (read < 0 || file.error() != QFileDevice::NoError) {
-        return LibraryFileError{LibraryFileError::Kind::unreadable,
-                                QStringLiteral("The file “%1” couldn’t be read: %2.")
-                                    .arg(name, file.errorString())};
-    }
-    return decode(bytes, name);
+    return LibraryFileError{LibraryFileError::Kind::unreadable,
+                            QStringLiteral("The file “%1” couldn’t be read because another "
+                                           "program kept changing it.")
+                                .arg(name)};
 }
 
 Status<LibraryFileError> LibraryFile::save(const Library& library) const

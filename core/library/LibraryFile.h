@@ -32,6 +32,9 @@ public:
     const QString& path() const { return m_path; }
 
     // The library in the file; the empty library when there is no file (nothing is written).
+    // Anything but a regular file (a folder, a FIFO, a device) is refused without waiting for
+    // it. The file is read into memory; one that changes while it is read is read anew, and
+    // refused when it keeps changing.
     Result<Library, LibraryFileError> load() const;
 
     // Writes the library through a temporary file that replaces the old one in one step, so
@@ -52,6 +55,11 @@ public:
     // Reads a document, checking the type of every member.
     static Result<Library, LibraryFileError> decode(const QByteArray& bytes,
                                                     const QString& fileName = QString());
+
+    // The same with the QtCore reader alone, as on a processor the fast reader does not run
+    // on. Every document reads the same through both.
+    static Result<Library, LibraryFileError> decodeWithQtCore(const QByteArray& bytes,
+                                                              const QString& fileName = QString());
 
 private:
     QString m_path;

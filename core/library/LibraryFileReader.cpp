@@ -6,6 +6,10 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,6 +66,8 @@ class Builder final : public LibraryDocumentScanner::Sink {
 public:
     // The record the next link's values go to; it starts out as a default one.
     void aim(SavedLink* link) { m_link = link; }
+    // Makes every link that begins a record of its own, appended to `links`.
+    void appendTo(QList<SavedLink>* links) { m_links = links; }
 
     QStringList takeCollections() { return std::move(m_collections); }
 
@@ -69,6 +75,8 @@ public:
 
     void beginLink() override
     {
+        if (m_links)
+            m_link = &m_links->emplaceBack();
         m_tags.clear();
         m_badValue = false;
     }
@@ -123,6 +131,7 @@ private:
     static QString text(std::string_view bytes) { return LibraryFileReader::text(bytes); }
 
     QStringList m_collections;
+    QList<SavedLink>* m_links = nullptr;
     SavedLink* m_link = nullptr;
     QStringList m_tags;
     bool m_badValue = false;
@@ -134,13 +143,24 @@ private:
 // Links read by one thread at a time, and the fewest links that are read by several threads.
 constexpr qsizetype kTaskLinks = 1024;
 constexpr qsizetype kParallelLinks = 4 * kTaskLinks;
+// The fewest bytes a link takes in a document (its required members, written compactly), and
+// about as many as one takes as this program writes it.
+constexpr std::size_t kSmallestLinkBytes = 160;
+constexpr std::size_t kTypicalLinkBytes = 400;
 
 // True when this processor runs the scanner as it is built.
 bool scannerRuns()
 {
 #if defined(__x86_64__) && defined(TUCKERY_SCANNER_NEEDS_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
-                             && __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("lzcnt");
+    static const bool avx2 = [] {
+        // LZCNT is asked of the processor itself: not every compiler's __builtin_cpu_supports
+        // knows the name.
+        constexpr unsigned kLzcnt = 1u << 5; // leaf 0x80000001, ECX
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) && (ecx & kLzcnt);
+        return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi")
+               && __builtin_cpu_supports("pclmul");
+    }();
     return avx2;
 #else
     return true;
@@ -159,8 +179,25 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
     if (capacity < size + padding() || !scannerRuns())
         return std::nullopt;
     Builder outline;
+    // A document too small to be read on several threads (or any on a processor that runs one)
+    // is read in one pass, its links with the rest.
+    if (ParallelChunks::helpersFor(qsizetype(size / kSmallestLinkBytes), kTaskLinks, kParallelLinks)
+        == 0) {
+        QList<SavedLink> links;
+        links.reserve(qsizetype(size / kTypicalLinkBytes));
+        outline.appendTo(&links);
+        if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, nullptr))
+            return std::nullopt;
+        // Room made for links longer than guessed is not kept.
+        if (links.capacity() > links.size() + links.size() / 8)
+            links.squeeze();
+        Library library;
+        library.collections = outline.takeCollections();
+        library.setLinks(std::move(links));
+        return library;
+    }
     std::vector<std::string_view> texts;
-    if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, texts))
+    if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, &texts))
         return std::nullopt;
 
     // Every record is made at once, in its place; the links are then read into them in runs

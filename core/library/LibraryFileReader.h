@@ -12,8 +12,9 @@
 // (LibraryDocumentScanner). It answers only for a document that a reader of the standard reads
 // as a valid library, and then with the very library that reading gives; a document with
 // anything to complain about (not JSON anywhere, unknown members included; a member missing,
-// null or of another type; a member given twice; another version) is left to the QtCore
-// reader, which says what is wrong. So is every document on a processor the scanner is not
+// null or of another type; a member given twice; another version; nesting deeper than 1024
+// levels; a number too small for a double) is left to the QtCore reader, which says what is
+// wrong. Both give the same library for every document. So is every document on a processor the scanner is not
 // built for. The links of a large document are read on several threads, which the call waits
 // for.
 namespace LibraryFileReader {

@@ -3,6 +3,8 @@
 
 #include "usage/UsageEvent.h"
 
+#include <sys/stat.h>
+
 namespace {
 int counted(AppModel& model, UsageEvent event)
 {
@@ -612,6 +614,28 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     model.importLibrary();
     QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
     QVERIFY(model.error()->startsWith(QStringLiteral("This backup couldn’t be imported. ")));
+
+    // Nor is a backup nested deeper than the reader takes, or one that is no regular file (a
+    // FIFO would keep the import waiting for a writer).
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"collections\": [], \"links\": [], \"version\": 1, \"x\": " + QByteArray(100000, '[')
+               + QByteArray(100000, ']') + "}");
+    file.close();
+    model.setError(std::nullopt);
+    model.importLibrary();
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
+    QVERIFY(model.error()->startsWith(QStringLiteral("This backup couldn’t be imported. ")));
+    QVERIFY2(model.error()->contains(u"too deeply nested"), qPrintable(*model.error()));
+    const QString fifo = fixture.dir.filePath(QStringLiteral("pipe.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    fixture.importChoice = fifo;
+    model.setError(std::nullopt);
+    model.importLibrary();
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
+    QCOMPARE(*model.error(), QStringLiteral("This backup couldn’t be imported. The file “pipe.json” "
+                                            "couldn’t be opened because it isn’t a regular file."));
+    QCOMPARE(model.library().collections,
+             (QStringList{"Inbox", "Inspiration", "Read later", "Trips", "Work"}));
 
     // On a library that failed to load the merge is refused after reading the backup.
     ModelFixture broken;

@@ -161,6 +161,9 @@ void ModelStartup::damagedLibraryStartsReadOnly_data()
         "{\"collections\": [\"Inbox\"], \"links\": [], \"version\": 2}");
     QTest::newRow("link without id") << QByteArray(
         "{\"collections\": [], \"links\": [{\"url\": \"https://a.example\"}], \"version\": 1}");
+    QTest::newRow("nested 100,000 deep") << QByteArray(
+        "{\"collections\": [], \"links\": [], \"version\": 1, \"x\": ")
+        + QByteArray(100000, '[') + QByteArray(100000, ']') + '}';
 }
 
 void ModelStartup::damagedLibraryStartsReadOnly()

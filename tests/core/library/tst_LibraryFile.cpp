@@ -16,10 +16,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Kind = LibraryFileError::Kind;
@@ -90,6 +93,44 @@ Library largeLibrary(int variant, int count)
 
 // The library a writer child process saves while it is killed: large enough for several writes.
 constexpr int kKillLibrarySize = 4000;
+
+// `levels` arrays, each inside the one before.
+QByteArray nestedArrays(int levels, bool closed = true)
+{
+    return QByteArray(levels, '[') + (closed ? QByteArray(levels, ']') : QByteArray());
+}
+
+// A document of one link, written out: `createdAt` and `title` as JSON text, and members the
+// format does not know, in the document's object and in the link object, as "name": value text.
+QByteArray oneLinkDocument(const QByteArray& createdAt, const QByteArray& title,
+                           const QByteArray& rootExtra = {}, const QByteArray& linkExtra = {},
+                           const QByteArray& collections = "\"Inbox\"")
+{
+    return "{\"collections\": [" + collections + "], \"links\": [{\"browser\": \"Arc\", "
+           "\"collection\": \"Inbox\", \"createdAt\": " + createdAt + ", "
+           "\"id\": \"0f8fad5b-d9cb-469f-a165-70867728950e\", \"isArchived\": false, "
+           "\"isFavorite\": true, \"note\": \"\", \"tags\": [\"a\"], \"title\": " + title + ", "
+           "\"url\": \"https://example.com/\"" + (linkExtra.isEmpty() ? QByteArray() : ", " + linkExtra)
+           + "}], " + (rootExtra.isEmpty() ? QByteArray() : rootExtra + ", ") + "\"version\": 1}";
+}
+
+// Both readings of a document agree: the same library, each date to the bit (the sign of a
+// zero included), or the same error.
+void compareReadings(const Result<Library, LibraryFileError>& read,
+                     const Result<Library, LibraryFileError>& qtCore)
+{
+    QCOMPARE(read.ok(), qtCore.ok());
+    if (!read.ok()) {
+        QCOMPARE(read.error(), qtCore.error());
+        return;
+    }
+    QCOMPARE(read.value(), qtCore.value());
+    for (qsizetype i = 0; i < read->links().size(); ++i) {
+        const double a = read->links()[i].createdAt;
+        const double b = qtCore->links()[i].createdAt;
+        QVERIFY2(std::memcmp(&a, &b, sizeof a) == 0, qPrintable(QStringLiteral("link %1").arg(i)));
+    }
+}
 
 // The temporary copies of saves of "library.json" in the folder.
 QStringList temporaryCopies(const QString& folder)
@@ -184,6 +225,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(dir.filePath("Tuckery")));
         QVERIFY(file.save(Library()).ok());
         QVERIFY(QFileInfo::exists(file.path()));
+        // A file where its folder would be: no library file either.
+        writeBytes(dir.filePath("blocker"), "x");
+        QCOMPARE(LibraryFile(dir.filePath("blocker/library.json")).load().value(), Library());
     }
 
     void readsOptionalMembersAndNormalisesTags()
@@ -491,6 +535,203 @@ private Q_SLOTS:
         QCOMPARE(read->links().size(), count);
         QCOMPARE(read->links()[7999], library.links()[7999]);
         QCOMPARE(read->links()[8001], library.links()[8001]);
+    }
+
+    // A document nested deeper than the QtCore reader takes (1024 levels) is refused as it
+    // refuses it, wherever the nesting is: in a member the format does not know, unclosed,
+    // in a link, in a link far enough into a large library to be read on another thread. No
+    // depth, however large, uses up a thread's stack.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray deep = nestedArrays(100000);
+        QTest::newRow("in the document") << oneLinkDocument("1", "\"T\"", "\"x\": " + deep);
+        QTest::newRow("objects in the document")
+            << oneLinkDocument("1", "\"T\"", "\"x\": " + QByteArray("{\"a\":").repeated(100000) + "1"
+                                             + QByteArray(100000, '}'));
+        QTest::newRow("unclosed")
+            << QByteArray("{\"collections\": [], \"links\": [], \"version\": 1, \"x\": ")
+                   + nestedArrays(100000, false);
+        QTest::newRow("in a link") << oneLinkDocument("1", "\"T\"", {}, "\"x\": " + deep);
+        QTest::newRow("unclosed in a link")
+            << oneLinkDocument("1", "\"T\"", {}, "\"x\": " + nestedArrays(100000, false));
+        // Far enough in to be read on a helper thread, whose stack is smaller.
+        QByteArray large = LibraryFile::encode(largeLibrary(0, 12000)).value();
+        const QByteArray title = "\"title\" : \"Saved page number 11000 of version 0\"";
+        QVERIFY(large.contains(title));
+        large.replace(title, title + ", \"x\": " + deep);
+        QTest::newRow("in a late link of a large library") << large;
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes, "library.json");
+        QVERIFY(!qtCore.ok());
+        QCOMPARE(qtCore.error().kind, Kind::corrupt);
+        QVERIFY2(qtCore.error().message.contains(u"not valid JSON"), qPrintable(qtCore.error().message));
+        compareReadings(LibraryFile::decode(bytes, "library.json"), qtCore);
+        compareReadings(LibraryFile(path).load(), qtCore);
+    }
+
+    // The fast reader and the QtCore reader give one answer for the same bytes, where they
+    // could differ: a U+FEFF written as it stands at the start of a text is kept; a zero
+    // written with a minus sign is +0; a number too small for a double (that is not zero) or
+    // too large for one is refused; nesting is taken to 1024 levels and refused beyond.
+    // `createdAt` and `title` are what the one link holds; a refused document has no title.
+    void readersAgree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<double>("createdAt");
+        QTest::addColumn<QString>("title");
+        const QString mark(QChar(0xFEFF));
+        const QString refused;
+        const auto row = [](const char* name, const QByteArray& bytes, double createdAt,
+                            const QString& title) {
+            QTest::newRow(name) << bytes << createdAt << title;
+        };
+        row("plain", oneLinkDocument("2.5", "\"T\""), 2.5, "T");
+        row("U+FEFF starting a title", oneLinkDocument("1", "\"\xEF\xBB\xBFT\""), 1, mark + "T");
+        row("U+FEFF starting a title, a member given twice",
+            oneLinkDocument("1", "\"\xEF\xBB\xBFT\"", {}, "\"note\": \"x\", \"note\": \"\""), 1,
+            mark + "T");
+        row("U+FEFF twice, and after an escape", oneLinkDocument("1", "\"\xEF\xBB\xBF\xEF\xBB\xBF\\n\xEF\xBB\xBF\""),
+            1, mark + mark + "\n" + mark);
+        row("U+FEFF starting a collection name",
+            oneLinkDocument("1", "\"T\"", {}, {}, "\"\xEF\xBB\xBFInbox\", \"\\\"\xEF\xBB\xBF\""), 1, "T");
+        row("U+FEFF starting the document", "\xEF\xBB\xBF" + oneLinkDocument("1", "\"T\""), 1, "T");
+        row("zero", oneLinkDocument("0", "\"T\""), 0.0, "T");
+        row("-0", oneLinkDocument("-0", "\"T\""), 0.0, "T");
+        row("-0.0", oneLinkDocument("-0.0", "\"T\""), 0.0, "T");
+        row("-0e5", oneLinkDocument("-0E+5", "\"T\""), 0.0, "T");
+        row("zero with a tiny exponent", oneLinkDocument("0.000e-999", "\"T\""), 0.0, "T");
+        row("1e-400", oneLinkDocument("1e-400", "\"T\""), 0.0, refused);
+        row("-1e-400", oneLinkDocument("-1e-400", "\"T\""), 0.0, refused);
+        row("2e-324", oneLinkDocument("2e-324", "\"T\""), 0.0, refused);
+        row("3e-324", oneLinkDocument("3e-324", "\"T\""), 4.9406564584124654e-324, "T");
+        row("1e-320", oneLinkDocument("1e-320", "\"T\""), 1e-320, "T");
+        row("1e-400 in an unknown member", oneLinkDocument("1", "\"T\"", "\"x\": [0.1e-399]"), 0.0,
+            refused);
+        row("1e-400 in a link's unknown member",
+            oneLinkDocument("1", "\"T\"", {}, "\"x\": {\"y\": 1E-400}"), 0.0, refused);
+        row("1e400", oneLinkDocument("1e400", "\"T\""), 0.0, refused);
+        row("400 digits", oneLinkDocument("1" + QByteArray(400, '0'), "\"T\""), 0.0, refused);
+        row("2^53 + 1", oneLinkDocument("9007199254740993", "\"T\""), 9007199254740992.0, "T");
+        row("a whole number with a fraction", oneLinkDocument("-12.000", "\"T\""), -12.0, "T");
+        // The document's object is level 1.
+        row("1024 levels", oneLinkDocument("1", "\"T\"", "\"x\": " + nestedArrays(1023)), 1, "T");
+        row("1025 levels", oneLinkDocument("1", "\"T\"", "\"x\": " + nestedArrays(1024)), 1, refused);
+        row("1024 levels through a link", oneLinkDocument("1", "\"T\"", {}, "\"x\": " + nestedArrays(1021)), 1,
+            "T");
+        row("1025 levels through a link",
+            oneLinkDocument("1", "\"T\"", {}, "\"x\": [{\"y\": " + nestedArrays(1020) + "}]"), 1, refused);
+        row("lone half of a surrogate pair", oneLinkDocument("1", "\"\\ud83dT\""), 1,
+            QString::fromUtf16(u"\xD83DT"));
+    }
+    void readersAgree()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(double, createdAt);
+        QFETCH(QString, title);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        QCOMPARE(qtCore.ok(), !title.isNull());
+        if (qtCore.ok()) {
+            QCOMPARE(qtCore->links().size(), 1);
+            QCOMPARE(qtCore->links()[0].title, title);
+            const double read = qtCore->links()[0].createdAt;
+            QVERIFY2(std::memcmp(&read, &createdAt, sizeof read) == 0,
+                     qPrintable(QString::number(read, 'g', 17)));
+        } else {
+            QCOMPARE(qtCore.error().kind, Kind::corrupt);
+        }
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+    }
+
+    // Anything but a regular file is refused at once: a FIFO would otherwise keep the read
+    // waiting for a writer, a device would be read forever or as nothing.
+    void onlyRegularFilesAreRead()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("library.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(QFile::link(fifo, dir.filePath("backup.json")));
+        for (const QString& path : {fifo, dir.filePath("backup.json"), QStringLiteral("/dev/zero")}) {
+            std::atomic<bool> done = false;
+            std::optional<Result<Library, LibraryFileError>> loaded;
+            std::thread reader([&] {
+                loaded = LibraryFile(path).load();
+                done = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+            if (!done) {
+                // Lets a read that waits for a writer end, so that the thread can be joined.
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+            reader.join();
+            QVERIFY(loaded && !loaded->ok());
+            QCOMPARE(loaded->error().kind, Kind::unreadable);
+            QCOMPARE(loaded->error().message,
+                     QStringLiteral("The file “%1” couldn’t be opened because it isn’t a regular "
+                                    "file.")
+                         .arg(QFileInfo(path).fileName()));
+        }
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    }
+
+    // Another program rewriting the file in place, shrinking and growing it, while it is read
+    // over and over: every read gives one of the libraries written, or an error, and never
+    // stops the process.
+    void fileChangingWhileReadNeverCrashes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const Library libraries[2] = {largeLibrary(0, 20000), largeLibrary(1, 2)};
+        const QByteArray bytes[2] = {LibraryFile::encode(libraries[0]).value(),
+                                     LibraryFile::encode(libraries[1]).value()};
+        writeBytes(path, bytes[0]);
+        std::atomic<bool> stop = false;
+        std::atomic<int> rewrites = 0;
+        std::thread writer([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            for (int i = 0; fd >= 0 && !stop; ++i) {
+                const QByteArray& now = bytes[i % 2];
+                if (::ftruncate(fd, 0) != 0
+                    || ::pwrite(fd, now.constData(), size_t(now.size()), 0) != now.size())
+                    break;
+                ++rewrites;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        int read[2] = {0, 0};
+        int errors = 0;
+        for (int i = 0; i < 150; ++i) {
+            const auto loaded = LibraryFile(path).load();
+            if (!loaded.ok()) {
+                QVERIFY(loaded.error().kind == Kind::unreadable || loaded.error().kind == Kind::corrupt);
+                ++errors;
+            } else if (loaded.value() == libraries[0]) {
+                ++read[0];
+            } else {
+                QCOMPARE(loaded.value(), libraries[1]);
+                ++read[1];
+            }
+        }
+        stop = true;
+        writer.join();
+        QVERIFY(rewrites > 0);
+        // Once the file stays as it is, it reads as what was written last.
+        QCOMPARE(LibraryFile(path).load().value(), libraries[(rewrites - 1) % 2]);
+        qInfo("%d rewrites; read: %d large, %d small, %d errors", rewrites.load(), read[0], read[1],
+              errors);
     }
 
     // An id is the 36-character form with hexadecimal digits of either case and nothing else.
@@ -905,6 +1146,84 @@ private Q_SLOTS:
         QVERIFY(known);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"library.json"});
+    }
+
+    // A record is trusted only to name files a save made, as they were when it made them: a
+    // line in the form records had before they held the copy's identity, a line whose copy was
+    // never made, and a line whose identity is another file's remove nothing, though each
+    // names a user's file beside the library in the form of a copy's name.
+    void recordsRemoveOnlyTheCopiesSavesMade()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QStringList users{"library.json.backup", "library.json.Ab12Cd", "library.json.zzzzzz"};
+        for (const QString& name : users)
+            writeBytes(dir.filePath(name), "mine");
+        struct stat library {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &library), 0);
+        const QByteArray otherFile = " " + QByteArray::number(quint64(library.st_dev), 16).rightJustified(16, '0')
+                                     + " " + QByteArray::number(quint64(library.st_ino), 16).rightJustified(16, '0');
+        // A stopped save's copy beside them, which goes.
+        QVERIFY(StoppedSave::leaveCopy(path));
+        QByteArray lines = readBytes(record);
+        QVERIFY(lines.startsWith("Temporary copies of saves in progress\n"));
+        lines += "library.json.backup\n"
+                 "library.json.Ab12Cd ---------------- ----------------\n"
+                 "library.json.zzzzzz" + otherFile + "\n";
+        writeBytes(record, lines);
+        QCOMPARE(temporaryCopies(dir.path()).size(), 4);
+
+        file.removeStaleTemporaries();
+        QStringList expected = users;
+        expected.sort();
+        QCOMPARE(temporaryCopies(dir.path()), expected);
+        for (const QString& name : users)
+            QCOMPARE(readBytes(dir.filePath(name)), QByteArray("mine"));
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(file.load().value(), largeLibrary(0, 3));
+    }
+
+    // However large a record grows, one cleanup reads it once and looks at a bounded number of
+    // its copies: a record of nearly 1 MB of names of the old form is dropped in one pass, and
+    // of a hundred lines with identities, the first 64 are looked at, the rest at the next
+    // cleanup.
+    void cleanupWorkIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        const LibraryFile file(path);
+        QVERIFY(file.save(largeLibrary(0, 3)).ok());
+        const QString record = path + ".pending";
+        const QByteArray header = "Temporary copies of saves in progress\n";
+        QByteArray huge = header;
+        for (int i = 0; huge.size() < 1000000; ++i)
+            huge += "library.json." + QByteArray::number(100000 + i) + "\n";
+        writeBytes(record, huge);
+        writeBytes(dir.filePath("library.json.100007"), "mine");
+        QVERIFY(file.save(largeLibrary(1, 3)).ok());
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(readBytes(dir.filePath("library.json.100007")), QByteArray("mine"));
+
+        // A stopped save's line after a hundred lines of copies that are gone.
+        QVERIFY(StoppedSave::leaveCopy(path));
+        const QByteArray stopped = readBytes(record).sliced(header.size());
+        const QString copy = dir.filePath(QString::fromLatin1(stopped.first(19)));
+        QVERIFY(QFileInfo::exists(copy));
+        QByteArray lines = header;
+        for (int i = 0; i < 100; ++i)
+            lines += "library.json." + QByteArray::number(200000 + i) + stopped.sliced(19);
+        writeBytes(record, lines + stopped);
+        file.removeStaleTemporaries();
+        QVERIFY(QFileInfo::exists(copy));
+        QCOMPARE(readBytes(record).count('\n'), 1 + 100 - 64 + 1);
+        QVERIFY(readBytes(record).endsWith(stopped));
+        file.removeStaleTemporaries();
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(record));
+        QCOMPARE(file.load().value(), largeLibrary(1, 3));
     }
 
     // The record of the copies saves make is trusted only for names of copies beside the
