@@ -17,7 +17,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include <unicode/uchar.h>
 
@@ -501,6 +500,7 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
                 prepared[size_t(i)] = prepare(links[i]);
         }
         ready[size_t(chunk)].store(true, std::memory_order_release);
+        ready[size_t(chunk)].notify_all();
         return true;
     };
     ParallelChunks::runOnThreads(ParallelChunks::helpersFor(count, kChunk, kParallelFrom), [&] {
@@ -510,9 +510,11 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
             return;
         }
         for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+            // Works out chunks itself while any is left; then sleeps until the one it needs is
+            // ready.
             while (!ready[size_t(chunk)].load(std::memory_order_acquire)) {
                 if (!prepareNextChunk())
-                    std::this_thread::yield();
+                    ready[size_t(chunk)].wait(false, std::memory_order_acquire);
             }
             for (qsizetype i = chunk * kChunk, end = std::min(count, i + kChunk); i < end; ++i)
                 add(i, &prepared[size_t(i)]);
