@@ -7,6 +7,8 @@
 
 #include <uriparser/Uri.h>
 
+#include <array>
+
 namespace {
 
 // Owns a parsed uriparser structure.
@@ -115,6 +117,16 @@ QString encodePiece(const QString& piece)
 
 } // namespace
 
+namespace {
+// isAllowedAsIs for each ASCII character.
+const auto kAllowedAsIs = [] {
+    std::array<bool, 128> allowed{};
+    for (int c = 0; c < 128; ++c)
+        allowed[size_t(c)] = isAllowedAsIs(uchar(c));
+    return allowed;
+}();
+} // namespace
+
 std::optional<WebAddress::Plain> WebAddress::plain(QStringView text)
 {
     qsizetype i;
@@ -159,7 +171,7 @@ std::optional<WebAddress::Plain> WebAddress::plain(QStringView text)
             const auto hexAt = [&](qsizetype k) { return text[k].unicode() < 0x80 && isHex(char(text[k].unicode())); };
             if (i + 2 >= n || !hexAt(i + 1) || !hexAt(i + 2))
                 return std::nullopt;
-        } else if (c >= 0x80 || !isAllowedAsIs(uchar(c))) {
+        } else if (c >= 0x80 || !kAllowedAsIs[c]) {
             return std::nullopt;
         }
     }

@@ -60,10 +60,36 @@ const QSet<QString>& stopWords()
     return words;
 }
 
+// True when every unit of the text is a user-perceived character of its own: below U+0300 no
+// character joins its neighbour into one, but for CR LF.
+bool isSimpleText(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x300 || c.unicode() == u'\r')
+            return false;
+    }
+    return true;
+}
+
 // The words of an already folded text.
 QStringList splitWords(const QString& folded)
 {
     QStringList words;
+    if (isSimpleText(folded)) {
+        qsizetype start = -1;
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            if (TextRules::isLetterOrNumber(folded[i].unicode())) {
+                if (start < 0)
+                    start = i;
+            } else if (start >= 0) {
+                words.append(folded.mid(start, i - start));
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            words.append(start == 0 ? folded : folded.mid(start));
+        return words;
+    }
     qsizetype start = -1;
     qsizetype end = 0;
     for (QStringView character : TextRules::graphemes(folded)) {
@@ -97,6 +123,28 @@ bool endsWith(const QList<QStringView>& characters, QLatin1StringView suffix)
             return false;
     }
     return true;
+}
+
+// The stem of a word of simple text (isSimpleText): each unit a character.
+QString simpleStemOf(const QString& word)
+{
+    const qsizetype length = word.size();
+    const auto withoutRepeatedEnding = [](QString stem) {
+        if (stem.size() >= 2 && stem[stem.size() - 1] == stem[stem.size() - 2])
+            stem.chop(1);
+        return stem;
+    };
+    if (length >= 6 && word.endsWith(QLatin1StringView("ies")))
+        return word.first(length - 3) + QLatin1Char('y');
+    if (length >= 7 && word.endsWith(QLatin1StringView("ing")))
+        return withoutRepeatedEnding(word.first(length - 3));
+    if (length >= 6 && word.endsWith(QLatin1StringView("ed")))
+        return withoutRepeatedEnding(word.first(length - 2));
+    if (length >= 6 && word.endsWith(QLatin1StringView("es")))
+        return word.first(length - 2);
+    if (length >= 5 && word.endsWith(QLatin1StringView("s")))
+        return word.first(length - 1);
+    return word;
 }
 
 QString stemOf(const QString& word, const QList<QStringView>& characters)
@@ -261,6 +309,17 @@ QStringList learnableTokens(const SavedLink& link, const QString& site)
 {
     QStringList result;
     for (const QString& word : usableTitleTokens(link, site)) {
+        if (isSimpleText(word)) {
+            const QString wordStem = simpleStemOf(word);
+            if (wordStem.size() < minimumLearnableLength)
+                continue;
+            if (std::all_of(wordStem.cbegin(), wordStem.cend(), [](QChar c) { return isNumber(QStringView(&c, 1)); }))
+                continue;
+            if (stopWords().contains(wordStem))
+                continue;
+            result.append(wordStem);
+            continue;
+        }
         const QString wordStem = stem(word);
         const QList<QStringView> characters = TextRules::graphemes(wordStem);
         if (characters.size() < minimumLearnableLength)
@@ -288,7 +347,7 @@ QStringList learnableTokens(const SavedLink& link)
 
 QString stem(const QString& word)
 {
-    return stemOf(word, TextRules::graphemes(word));
+    return isSimpleText(word) ? simpleStemOf(word) : stemOf(word, TextRules::graphemes(word));
 }
 
 QString dropRepeatedEnding(const QString& word)
@@ -394,7 +453,6 @@ struct Index::Data {
     std::vector<Example> examples;
     std::vector<int> freeExamples;
     int liveExamples = 0;
-    QHash<QString, int> exampleByIdentity;
     QList<TagKey> keys;
     QHash<QString, int> keyIds;
     QList<Site> sites;
@@ -645,7 +703,6 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
     examples[size_t(index)] = std::move(example);
     for (int key : std::as_const(examples[size_t(index)].distinctKeys))
         meet(keys[key], index, examples);
-    exampleByIdentity.insert(entry.identity, index);
     ++liveExamples;
 }
 
@@ -681,7 +738,6 @@ void Index::Data::dropExample(int entryIndex)
     }
     lowercaseTags -= example.lowercaseTags;
     leadingUppercaseTags -= example.leadingUppercaseTags;
-    exampleByIdentity.remove(entry.identity);
     example = Example();
     freeExamples.push_back(index);
     --liveExamples;
@@ -850,7 +906,6 @@ void Index::Data::follow(const QList<SavedLink>& links)
         examples.reserve(size_t(count));
         entryById.reserve(count);
         pageHead.reserve(count);
-        exampleByIdentity.reserve(count);
     }
     addAll(links, kept, orders);
     nameKeys();
@@ -936,7 +991,9 @@ Index::Ranking Index::rank(const SavedLink& link) const
 {
     // The examples of the link's own page are left out: their contributions are taken back
     // from the totals below.
-    const int excludedIndex = d->exampleByIdentity.value(Library::identity(link.url), -1);
+    // The first link of a page is its page's example, when it is tagged.
+    const int head = d->pageHead.value(Library::identity(link.url), -1);
+    const int excludedIndex = head >= 0 ? d->entries[size_t(head)].example : -1;
     const Data::Example* excluded = excludedIndex >= 0 ? &d->examples[size_t(excludedIndex)] : nullptr;
     if (d->liveExamples - (excluded ? 1 : 0) == 0)
         return {};

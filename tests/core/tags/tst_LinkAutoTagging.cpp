@@ -57,6 +57,10 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QCOMPARE(LinkAutoTagging::tokens(text), expected);
+        // A carriage return makes the text one the splitting reads character by character
+        // rather than unit by unit: the words are the same.
+        QCOMPARE(LinkAutoTagging::tokens(text + QStringLiteral("\r\n")), expected);
+        QCOMPARE(LinkAutoTagging::tokens(QStringLiteral("\r\n") + text), expected);
     }
 
     void stems_data()
