@@ -409,7 +409,6 @@ struct Index::Data {
         QList<int> keyOfTag;     // the key of each tag, in tag order
         // Sorted, so that a link with a great many tags is looked up in logarithmic time.
         QList<int> tagKeys;      // one per normalised tag, repeats kept (two written forms)
-        QList<int> distinctKeys;
         QList<int> learnedWords; // distinct
         int lowercaseTags = 0;
         int leadingUppercaseTags = 0;
@@ -422,7 +421,16 @@ struct Index::Data {
         }
         bool hasKey(int key) const
         {
-            return std::binary_search(distinctKeys.cbegin(), distinctKeys.cend(), key);
+            return std::binary_search(tagKeys.cbegin(), tagKeys.cend(), key);
+        }
+        // Calls `visit(key)` for each distinct key, in key order.
+        template <typename Visit>
+        void forEachKey(Visit visit) const
+        {
+            for (qsizetype i = 0; i < tagKeys.size(); ++i) {
+                if (i == 0 || tagKeys[i] != tagKeys[i - 1])
+                    visit(tagKeys[i]);
+            }
         }
         // The first written form of the key in this example.
         QString form(int key) const { return tags.at(keyOfTag.indexOf(key)); }
@@ -685,9 +693,6 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
     leadingUppercaseTags += example.leadingUppercaseTags;
     example.tagKeys = example.keyOfTag;
     std::sort(example.tagKeys.begin(), example.tagKeys.end());
-    example.distinctKeys = example.tagKeys;
-    example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
-                               example.distinctKeys.end());
 
     example.learnedWords.reserve(prepared->words.size());
     for (const QString& word : std::as_const(prepared->words)) {
@@ -697,12 +702,10 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
         example.learnedWords.append(id);
         LearnedWord& learnedWord = learned[id];
         ++learnedWord.links;
-        for (int key : std::as_const(example.distinctKeys))
-            ++learnedWord.pairCounts[key];
+        example.forEachKey([&learnedWord](int key) { ++learnedWord.pairCounts[key]; });
     }
     examples[size_t(index)] = std::move(example);
-    for (int key : std::as_const(examples[size_t(index)].distinctKeys))
-        meet(keys[key], index, examples);
+    examples[size_t(index)].forEachKey([&](int key) { meet(keys[key], index, examples); });
     ++liveExamples;
 }
 
@@ -722,19 +725,19 @@ void Index::Data::dropExample(int entryIndex)
         if (--count.value() == 0)
             site.keyCounts.erase(count);
     }
-    for (int key : std::as_const(example.distinctKeys)) {
-        TagKey& info = keys[key];
+    example.forEachKey([&](int key) {
+        const TagKey& info = keys[key];
         if (info.first == index || info.second == index)
             keysToName.insert(key);
-    }
+    });
     for (int id : std::as_const(example.learnedWords)) {
         LearnedWord& word = learned[id];
         --word.links;
-        for (int key : std::as_const(example.distinctKeys)) {
+        example.forEachKey([&word](int key) {
             auto pairs = word.pairCounts.find(key);
             if (--pairs.value() == 0)
                 word.pairCounts.erase(pairs);
-        }
+        });
     }
     lowercaseTags -= example.lowercaseTags;
     leadingUppercaseTags -= example.leadingUppercaseTags;
@@ -817,10 +820,10 @@ void Index::Data::nameKeys()
         const Example& example = examples[index];
         if (!example.live)
             continue;
-        for (int key : example.distinctKeys) {
+        example.forEachKey([&](int key) {
             if (keysToName.contains(key))
                 meet(keys[key], int(index), examples);
-        }
+        });
     }
     keysToName.clear();
 }
