@@ -60,12 +60,22 @@ const QSet<QString>& stopWords()
     return words;
 }
 
-// True when every unit of the text is a user-perceived character of its own: below U+0300 no
-// character joins its neighbour into one, but for CR LF.
+// True when every unit of the text is a user-perceived character of its own: a character that
+// is no surrogate and joins no neighbour (grapheme cluster break "Other", a control but CR, or
+// LF) is a character of its own between two more such.
 bool isSimpleText(QStringView text)
 {
     for (QChar c : text) {
-        if (c.unicode() >= 0x300 || c.unicode() == u'\r')
+        const char16_t unit = c.unicode();
+        if (unit < 0x300) {
+            if (unit == u'\r')
+                return false;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            return false;
+        const int kind = u_getIntPropertyValue(UChar32(unit), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF)
             return false;
     }
     return true;
