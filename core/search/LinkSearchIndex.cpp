@@ -7,6 +7,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <numeric>
@@ -53,9 +54,21 @@ namespace {
 
 // The bytes words are made of: letters and every byte of a character beyond ASCII. Digits,
 // punctuation, blanks and the byte that ends a field part words.
-constexpr bool isWordByte(uchar b)
+constexpr bool isWordByteRule(uchar b)
 {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= 0x80 && b != 0xFF);
+}
+
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[size_t(b)] = isWordByteRule(uchar(b));
+    return table;
+}();
+
+inline bool isWordByte(uchar b)
+{
+    return kWordBytes[b];
 }
 
 // The longest run of word bytes in the text: every text holding the bytes holds this run
@@ -109,11 +122,16 @@ void WordIndex::build(const char* data, qsizetype records, Fields fields)
 {
     // An open-addressing table of word numbers, keyed by the word's bytes.
     std::vector<qint32> table(64, -1);
+    // Eight bytes at a time.
     const auto hashOf = [](const char* p, qsizetype n) {
-        quint64 h = 0xcbf29ce484222325ull;
-        for (qsizetype i = 0; i < n; ++i)
-            h = (h ^ uchar(p[i])) * 0x100000001b3ull;
-        return h ^ (h >> 29);
+        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
+        for (; n > 0; p += 8, n -= 8) {
+            quint64 block = 0;
+            std::memcpy(&block, p, size_t(std::min<qsizetype>(n, 8)));
+            h = (h ^ block) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return h;
     };
     std::vector<quint32> starts; // where each word starts in `words`
     std::vector<qint32> lastRecord;
