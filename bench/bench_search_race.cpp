@@ -1,17 +1,21 @@
-// The library search against a baseline of our own with the semantics of a command-line
-// bookmark manager's deep search: an SQLite database (in process, through the C API) built from
-// the same generated links, answering an all-words, case-insensitive substring search over the
-// address, title, tags and note. Both sides must find the same links; the ratio of their times
-// is printed ("x_sqlite": how many times faster the index is).
+// The library search against SQLite FTS5 with a trigram index (in process, through the C API)
+// over the same fields of the same generated links: the address, the title, the tags (as
+// ",a,b,") and the note, every word of the query somewhere in them. Words of three characters
+// or more are asked of the trigram index (a quoted string is a substring search there); a
+// shorter word, which the trigram index cannot answer, by LIKE over the four columns. FTS5 folds
+// the case of ASCII letters only, the index folds case and accents: every link FTS5 finds the
+// index must find, in the same order, and where the index finds more ("to" is in "Tōkyō" once
+// accents are folded) both counts are reported ("found", "found_fts5"), with FTS5's time per
+// search and the ratio of the two times ("x_fts5": how many times faster the index is).
 #include "LibraryGenerator.h"
 #include "search/LinkSearchIndex.h"
 
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -54,12 +58,12 @@ Race& race()
     const QByteArray path = r.dir.filePath(QStringLiteral("bookmarks.db")).toUtf8();
     if (sqlite3_open(path.constData(), &r.db) != SQLITE_OK)
         std::abort();
-    // One row per link: the address, the title, the tags as ",a,b," and the note.
-    exec(r.db, "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, "
-               "title TEXT DEFAULT '', tags TEXT DEFAULT ',', note TEXT DEFAULT '')");
+    // One row per link, its rowid the link's position.
+    exec(r.db, "CREATE VIRTUAL TABLE bookmarks USING fts5(url, title, tags, note, "
+               "tokenize = 'trigram')");
     exec(r.db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(r.db, "INSERT INTO bookmarks (id, url, title, tags, note) VALUES (?, ?, ?, ?, ?)",
+    sqlite3_prepare_v2(r.db, "INSERT INTO bookmarks (rowid, url, title, tags, note) VALUES (?, ?, ?, ?, ?)",
                        -1, &insert, nullptr);
     const QList<SavedLink>& links = r.library.links();
     for (qsizetype i = 0; i < links.size(); ++i) {
@@ -79,35 +83,49 @@ Race& race()
     }
     sqlite3_finalize(insert);
     exec(r.db, "COMMIT");
+    exec(r.db, "INSERT INTO bookmarks (bookmarks) VALUES ('optimize')");
     return r;
 }
 
-// Every word somewhere in the address, title, tags or note, ignoring ASCII letter case.
-QList<qsizetype> sqliteSearch(sqlite3* db, const QStringList& words)
-{
-    QString sql = QStringLiteral("SELECT id FROM bookmarks WHERE ");
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (i > 0)
-            sql += QStringLiteral(" AND ");
-        sql += QStringLiteral("(url LIKE ?%1 OR title LIKE ?%1 OR tags LIKE ?%1 OR note LIKE ?%1)")
-                   .arg(i + 1);
-    }
-    sql += QStringLiteral(" ORDER BY id");
+// A search prepared once, as an application keeps its statements.
+struct Fts5Search {
     sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(db, text.constData(), -1, &statement, nullptr);
-    QList<QByteArray> patterns;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        patterns.append(('%' + words[i] + '%').toUtf8());
-        sqlite3_bind_text(statement, int(i + 1), patterns.back().constData(),
-                          int(patterns.back().size()), SQLITE_STATIC);
+
+    Fts5Search(sqlite3* db, const QStringList& words)
+    {
+        QStringList match;
+        QStringList conditions;
+        for (const QString& word : words) {
+            if (word.size() >= 3) {
+                match.append(u'"' + QString(word).replace(u'"', QStringLiteral("\"\"")) + u'"');
+            } else {
+                const QString pattern = QStringLiteral("'%") + word + QStringLiteral("%'");
+                conditions.append(QStringLiteral("(url LIKE %1 OR title LIKE %1 OR tags LIKE %1 OR note LIKE %1)")
+                                      .arg(pattern));
+            }
+        }
+        if (!match.isEmpty())
+            conditions.prepend(QStringLiteral("bookmarks MATCH '%1'").arg(match.join(QStringLiteral(" AND "))));
+        const QString sql = QStringLiteral("SELECT rowid FROM bookmarks WHERE ")
+                            + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY rowid");
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+            std::abort();
+        }
     }
-    QList<qsizetype> found;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        found.append(qsizetype(sqlite3_column_int64(statement, 0)));
-    sqlite3_finalize(statement);
-    return found;
-}
+    ~Fts5Search() { sqlite3_finalize(statement); }
+    Fts5Search(const Fts5Search&) = delete;
+    Fts5Search& operator=(const Fts5Search&) = delete;
+
+    QList<qsizetype> run() const
+    {
+        QList<qsizetype> found;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            found.append(qsizetype(sqlite3_column_int64(statement, 0)));
+        sqlite3_reset(statement);
+        return found;
+    }
+};
 
 // The same search through the index: the links the query matches when the collection and
 // browser are not searched.
@@ -127,33 +145,38 @@ double seconds(F work)
 void BM_SearchRace(benchmark::State& state, const QString& query)
 {
     Race& r = race();
-    const QStringList words = query.split(u' ', Qt::SkipEmptyParts);
+    const Fts5Search fts5(r.db, query.split(u' ', Qt::SkipEmptyParts));
     const QList<qsizetype> ours = indexSearch(r.index, query);
-    const QList<qsizetype> theirs = sqliteSearch(r.db, words);
-    if (ours != theirs) {
-        state.SkipWithError("the two searches found different links");
+    const QList<qsizetype> theirs = fts5.run();
+    state.counters["found"] = double(ours.size());
+    state.counters["found_fts5"] = double(theirs.size());
+    if (!std::includes(ours.cbegin(), ours.cend(), theirs.cbegin(), theirs.cend())) {
+        state.SkipWithError("FTS5 found links the index did not");
         return;
     }
-    // Interleaved: each round times the baseline and the index back to back.
-    double sqliteTotal = 0;
+    // Interleaved: each round times FTS5 and the index back to back.
+    double fts5Total = 0;
     double indexTotal = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        sqliteTotal += seconds([&] { benchmark::DoNotOptimize(sqliteSearch(r.db, words).size()); });
+        fts5Total += seconds([&] { benchmark::DoNotOptimize(fts5.run().size()); });
         state.ResumeTiming();
         indexTotal += seconds([&] { benchmark::DoNotOptimize(indexSearch(r.index, query).size()); });
     }
-    state.counters["found"] = double(ours.size());
-    state.counters["sqlite_ms"] = sqliteTotal * 1000 / double(state.iterations());
-    state.counters["x_sqlite"] = sqliteTotal / indexTotal;
+    state.counters["fts5_ms"] = fts5Total * 1000 / double(state.iterations());
+    state.counters["x_fts5"] = fts5Total / indexTotal;
 }
-BENCHMARK_CAPTURE(BM_SearchRace, one_common_word, QStringLiteral("garden"))
+BENCHMARK_CAPTURE(BM_SearchRace, garden, QStringLiteral("garden"))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SearchRace, two_words, QStringLiteral("design tips"))
+BENCHMARK_CAPTURE(BM_SearchRace, recipe, QStringLiteral("recipe"))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SearchRace, short_prefix, QStringLiteral("ga"))
+BENCHMARK_CAPTURE(BM_SearchRace, how_to, QStringLiteral("how to"))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_SearchRace, rare_word, QStringLiteral("chess puzzle"))
+BENCHMARK_CAPTURE(BM_SearchRace, garden_tip, QStringLiteral("garden tip"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchRace, design_tips, QStringLiteral("design tips"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SearchRace, chess_puzzle, QStringLiteral("chess puzzle"))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

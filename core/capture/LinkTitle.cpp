@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -153,7 +154,19 @@ bool LinkTitle::isGeneric(const QString& title)
 {
     static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
-    QString lowered = clean(title).toLower();
+    QString lowered = clean(title);
+    if (TextRules::isAscii(lowered)) {
+        // Only the ASCII capitals change.
+        const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+        if (std::any_of(lowered.cbegin(), lowered.cend(), isUpper)) {
+            for (QChar& c : lowered) {
+                if (isUpper(c))
+                    c = QChar(c.unicode() + 32);
+            }
+        }
+    } else {
+        lowered = lowered.toLower();
+    }
     if (lowered.startsWith(u'('))
         lowered.remove(unreadCounter);
     return isGenericLowered(lowered);

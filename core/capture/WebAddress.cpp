@@ -7,6 +7,8 @@
 
 #include <uriparser/Uri.h>
 
+#include <array>
+
 namespace {
 
 // Owns a parsed uriparser structure.
@@ -114,6 +116,67 @@ QString encodePiece(const QString& piece)
 }
 
 } // namespace
+
+namespace {
+// isAllowedAsIs for each ASCII character.
+const auto kAllowedAsIs = [] {
+    std::array<bool, 128> allowed{};
+    for (int c = 0; c < 128; ++c)
+        allowed[size_t(c)] = isAllowedAsIs(uchar(c));
+    return allowed;
+}();
+} // namespace
+
+std::optional<WebAddress::Plain> WebAddress::plain(QStringView text)
+{
+    qsizetype i;
+    if (text.startsWith(u"https://"))
+        i = 8;
+    else if (text.startsWith(u"http://"))
+        i = 7;
+    else
+        return std::nullopt;
+    const qsizetype n = text.size();
+    const qsizetype hostStart = i;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-'))
+            break;
+        ++i;
+    }
+    Plain plain;
+    plain.host = text.sliced(hostStart, i - hostStart);
+    if (plain.host.isEmpty())
+        return std::nullopt;
+    if (i < n && text[i] == u':') {
+        const qsizetype portStart = ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        if (i == portStart)
+            return std::nullopt;
+    }
+    if (i == n)
+        return plain;
+    if (text[i] != u'/' && text[i] != u'?' && text[i] != u'#')
+        return std::nullopt;
+    plain.rootPath = text[i] == u'/' && (i + 1 == n || text[i + 1] == u'?' || text[i + 1] == u'#');
+    bool fragment = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'#') {
+            if (fragment)
+                return std::nullopt;
+            fragment = true;
+        } else if (c == u'%') {
+            const auto hexAt = [&](qsizetype k) { return text[k].unicode() < 0x80 && isHex(char(text[k].unicode())); };
+            if (i + 2 >= n || !hexAt(i + 1) || !hexAt(i + 2))
+                return std::nullopt;
+        } else if (c >= 0x80 || !kAllowedAsIs[c]) {
+            return std::nullopt;
+        }
+    }
+    return plain;
+}
 
 std::optional<WebAddress> WebAddress::fromValidText(const QString& text)
 {

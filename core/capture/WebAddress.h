@@ -47,6 +47,17 @@ public:
 
     bool operator==(const WebAddress& other) const { return m_text == other.m_text; }
 
+    // What a plain address tells without being read: "http://" or "https://", a host of
+    // lower-case letters, digits, dots and hyphens, perhaps a port of digits, then nothing, or
+    // "/", "?" or "#" and a rest of characters a URL holds as they are (percent escapes
+    // included, one "#" at most). Such a text is always a valid reference, so parse() gives it
+    // these very components, at a fraction of the cost.
+    struct Plain {
+        QStringView host;
+        bool rootPath = false; // the path is "/" alone
+    };
+    static std::optional<Plain> plain(QStringView text);
+
 private:
     static std::optional<WebAddress> fromValidText(const QString& text);
 

@@ -26,7 +26,9 @@ int helpersFor(qsizetype count, qsizetype chunk, qsizetype parallelFrom)
 {
     if (count < parallelFrom || chunk <= 0)
         return 0;
-    return int(std::min<qsizetype>(QThread::idealThreadCount(), (count + chunk - 1) / chunk)) - 1;
+    // No more threads than the application's pool runs: its limit is the application's.
+    const int threads = std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount());
+    return int(std::min<qsizetype>(threads, (count + chunk - 1) / chunk)) - 1;
 }
 
 } // namespace ParallelChunks

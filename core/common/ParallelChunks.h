@@ -13,7 +13,8 @@ namespace ParallelChunks {
 void runOnThreads(int helpers, const std::function<void()>& take);
 
 // How many threads besides the calling one work through `count` indexes in chunks of `chunk`:
-// none below `parallelFrom` indexes, else as many as the processor runs side by side, less one.
+// none below `parallelFrom` indexes, else as many as the processor runs side by side (at most as
+// many as the application's thread pool runs), less one.
 int helpersFor(qsizetype count, qsizetype chunk, qsizetype parallelFrom);
 
 } // namespace ParallelChunks

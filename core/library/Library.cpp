@@ -39,6 +39,9 @@ std::optional<WebAddress> Library::validatedURL(const QString& text)
 
 QString Library::identity(const QString& text)
 {
+    // A plain address has a lower-case scheme and host already: only a lone "/" path changes.
+    if (const std::optional<WebAddress::Plain> plain = WebAddress::plain(text); plain && !plain->rootPath)
+        return text;
     std::optional<WebAddress> address = WebAddress::parse(text);
     if (!address)
         return text;

@@ -107,6 +107,11 @@ QStringList SavedLink::parseTags(const QString& text)
 
 QString SavedLink::domain() const
 {
+    if (const std::optional<WebAddress::Plain> plain = WebAddress::plain(url)) {
+        QString host = plain->host.toString();
+        host.remove(QStringLiteral("www."), Qt::CaseSensitive);
+        return host;
+    }
     const std::optional<WebAddress> address = WebAddress::parseLenient(url);
     if (!address || !address->host() || address->host()->isEmpty())
         return url;

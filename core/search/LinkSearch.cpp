@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <atomic>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -60,6 +61,88 @@ QString foldedSlow(const QString& text, bool turkic)
         return text.toCaseFolded();
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(composed.getBuffer()),
                               composed.length());
+}
+
+// --- Folding unit by unit ----------------------------------------------------------------------
+//
+// Most text that is not ASCII folds one UTF-16 unit at a time: when a unit's case folding and
+// decomposition, its marks removed, leave no mark that sorts among others and start with a
+// character that never composes with what goes before it, the text folds into the folds of its
+// units put one after the other (normalisation may restart before each). What each unit of the
+// Basic Multilingual Plane folds into is worked out once, on first meeting it, and kept:
+// bits 0–1 the state (0 not yet known, 1 only the whole text folds it, 2 known), bits 2–3 the
+// length of its fold (0–3 units), bits 16–63 the units.
+constexpr quint64 kUnitUnknown = 0;
+constexpr quint64 kUnitWhole = 1;
+constexpr quint64 kUnitKnown = 2;
+
+std::atomic<quint64> g_unitFolds[2][0x10000];
+
+quint64 unitFold(char16_t unit, bool turkic)
+{
+    std::atomic<quint64>& slot = g_unitFolds[turkic ? 1 : 0][unit];
+    quint64 known = slot.load(std::memory_order_relaxed);
+    if (known != kUnitUnknown)
+        return known;
+    known = kUnitWhole;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    UChar caseFolded[8];
+    const UChar source = UChar(unit);
+    const int32_t length = U_SUCCESS(status)
+                               ? u_strFoldCase(caseFolded, 8, &source, 1,
+                                               turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT,
+                                               &status)
+                               : 0;
+    // A byte order mark is left to the whole text's folding, which reads its result as UTF-16
+    // and so treats one at the start as such a mark.
+    if (U_SUCCESS(status) && !QChar::isSurrogate(unit) && unit != 0xFEFF && unit != 0xFFFE) {
+        const icu::UnicodeString decomposed =
+            nfd->normalize(icu::UnicodeString(false, caseFolded, length), status);
+        icu::UnicodeString unmarked;
+        bool splits = true;
+        for (int32_t i = 0; i < decomposed.length() && splits;) {
+            const UChar32 c = decomposed.char32At(i);
+            if (!isRemovedMark(c)) {
+                splits = u_getCombiningClass(c) == 0 && (!unmarked.isEmpty() || nfc->hasBoundaryBefore(c));
+                unmarked.append(c);
+            }
+            i += U16_LENGTH(c);
+        }
+        const icu::UnicodeString composed = nfc->normalize(unmarked, status);
+        if (splits && U_SUCCESS(status) && composed.length() <= 3) {
+            known = kUnitKnown | (quint64(composed.length()) << 2);
+            for (int32_t i = 0; i < composed.length(); ++i)
+                known |= quint64(composed.charAt(i)) << (16 * (i + 1));
+        }
+    }
+    slot.store(known, std::memory_order_relaxed);
+    return known;
+}
+
+// Calls `emit(unit)` for each unit of the folded text and answers true, or answers false (having
+// emitted part of it) when the text folds only as a whole.
+template <typename Emit>
+bool foldByUnit(const char16_t* data, qsizetype size, bool turkic, Emit emit)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                emit((turkic && c == u'I') ? char16_t(0x0131) : char16_t(c + 32));
+            else
+                emit(c);
+            continue;
+        }
+        const quint64 fold = unitFold(c, turkic);
+        if ((fold & 3) != kUnitKnown)
+            return false;
+        const int length = int((fold >> 2) & 3);
+        for (int k = 1; k <= length; ++k)
+            emit(char16_t(fold >> (16 * k)));
+    }
+    return true;
 }
 
 bool isWordCharacter(char32_t c)
@@ -234,8 +317,16 @@ QString folded(const QString& text)
     bool needsChange = false;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
-        if (c >= 0x80)
-            return foldedSlow(text, turkic);
+        if (c >= 0x80) {
+            // Up to three units per unit.
+            QString result(size * 3, Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(result.data());
+            char16_t* p = out;
+            if (!foldByUnit(data, size, turkic, [&p](char16_t u) { *p++ = u; }))
+                return foldedSlow(text, turkic);
+            result.truncate(p - out);
+            return result == text ? text : result;
+        }
         if (c >= u'A' && c <= u'Z')
             needsChange = true;
     }
@@ -259,7 +350,15 @@ void appendFolded(QByteArray& out, const QString& text, bool turkic)
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] >= 0x80) {
-            appendEncoded(out, foldedSlow(text, turkic));
+            const qsizetype used = out.size();
+            out.resize(used + size * 9);
+            char* p = out.data() + used;
+            if (foldByUnit(data, size, turkic, [&p](char16_t u) { appendUnit(p, u); })) {
+                out.resize(p - out.data());
+            } else {
+                out.resize(used);
+                appendEncoded(out, foldedSlow(text, turkic));
+            }
             return;
         }
     }

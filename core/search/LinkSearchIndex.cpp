@@ -7,7 +7,9 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -48,15 +50,194 @@ struct LinkSearchIndex::Source {
     }
 };
 
+namespace {
+
+// The bytes words are made of: letters and every byte of a character beyond ASCII. Digits,
+// punctuation, blanks and the byte that ends a field part words.
+constexpr bool isWordByteRule(uchar b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= 0x80 && b != 0xFF);
+}
+
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[size_t(b)] = isWordByteRule(uchar(b));
+    return table;
+}();
+
+inline bool isWordByte(uchar b)
+{
+    return kWordBytes[b];
+}
+
+// The longest run of word bytes in the text: every text holding the bytes holds this run
+// inside one of its words.
+QByteArrayView longestWordRun(const QByteArray& bytes)
+{
+    QByteArrayView longest;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        const bool word = i < bytes.size() && isWordByte(uchar(bytes[i]));
+        if (word && start < 0) {
+            start = i;
+        } else if (!word && start >= 0) {
+            if (i - start > longest.size())
+                longest = QByteArrayView(bytes.constData() + start, i - start);
+            start = -1;
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+namespace {
+
+// The distinct words of some fields of a chunk's records, each word followed by the byte that
+// ends a field, and for each word the records that hold it, ascending.
+struct WordIndex {
+    QByteArray words;
+    std::vector<quint32> wordEnds;      // where each word's closing byte lies in `words`
+    std::vector<quint32> postingStarts; // per word, then the end of the last
+    std::vector<quint16> postings;
+
+    // Indexes the words of `fields(record)` ([first, end) of the bytes) of every record.
+    template <typename Fields>
+    void build(const char* data, qsizetype records, Fields fields);
+
+    // Marks in `marks` (a bit per record) the records one of whose words holds `run`; answers
+    // how many marks it set at most.
+    qsizetype markHolders(const QByteArray& run, std::vector<quint64>& marks) const;
+
+    qsizetype byteSize() const
+    {
+        return words.capacity() + qsizetype((wordEnds.capacity() + postingStarts.capacity()) * sizeof(quint32)
+                                            + postings.capacity() * sizeof(quint16));
+    }
+};
+
+template <typename Fields>
+void WordIndex::build(const char* data, qsizetype records, Fields fields)
+{
+    // An open-addressing table of word numbers, keyed by the word's bytes.
+    std::vector<qint32> table(64, -1);
+    // Eight bytes at a time.
+    const auto hashOf = [](const char* p, qsizetype n) {
+        quint64 h = quint64(n) * 0x9E3779B97F4A7C15ull;
+        for (; n > 0; p += 8, n -= 8) {
+            quint64 block = 0;
+            std::memcpy(&block, p, size_t(std::min<qsizetype>(n, 8)));
+            h = (h ^ block) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return h;
+    };
+    std::vector<quint32> starts; // where each word starts in `words`
+    std::vector<qint32> lastRecord;
+    std::vector<std::pair<quint32, quint16>> pairs; // (word, record)
+    for (qsizetype r = 0; r < records; ++r) {
+        auto [i, end] = fields(r);
+        while (i < end) {
+            if (!isWordByte(uchar(data[i]))) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < end && isWordByte(uchar(data[i])))
+                ++i;
+            const qsizetype length = i - start;
+            if (starts.size() * 2 >= table.size()) {
+                std::vector<qint32> grown(table.size() * 2, -1);
+                for (quint32 w = 0; w < starts.size(); ++w) {
+                    size_t slot = hashOf(words.constData() + starts[w], qsizetype(wordEnds[w] - starts[w]))
+                                  & (grown.size() - 1);
+                    while (grown[slot] >= 0)
+                        slot = (slot + 1) & (grown.size() - 1);
+                    grown[slot] = qint32(w);
+                }
+                table = std::move(grown);
+            }
+            size_t slot = hashOf(data + start, length) & (table.size() - 1);
+            qint32 word;
+            for (;;) {
+                word = table[slot];
+                if (word < 0) {
+                    word = qint32(starts.size());
+                    table[slot] = word;
+                    starts.push_back(quint32(words.size()));
+                    words.append(data + start, length);
+                    wordEnds.push_back(quint32(words.size()));
+                    words.append(char(0xFF));
+                    lastRecord.push_back(-1);
+                    break;
+                }
+                const quint32 wordStart = starts[size_t(word)];
+                if (wordEnds[size_t(word)] - wordStart == quint32(length)
+                    && std::memcmp(words.constData() + wordStart, data + start, size_t(length)) == 0)
+                    break;
+                slot = (slot + 1) & (table.size() - 1);
+            }
+            if (lastRecord[size_t(word)] != r) {
+                lastRecord[size_t(word)] = qint32(r);
+                pairs.emplace_back(quint32(word), quint16(r));
+            }
+        }
+    }
+    // The pairs grouped by word; each group keeps the records' order.
+    postingStarts.assign(starts.size() + 1, 0);
+    for (const auto& pair : pairs)
+        ++postingStarts[pair.first + 1];
+    for (size_t w = 1; w < postingStarts.size(); ++w)
+        postingStarts[w] += postingStarts[w - 1];
+    postings.resize(pairs.size());
+    std::vector<quint32> next(postingStarts.begin(), postingStarts.end() - 1);
+    for (const auto& pair : pairs)
+        postings[next[pair.first]++] = pair.second;
+    words.squeeze();
+    wordEnds.shrink_to_fit();
+}
+
+qsizetype WordIndex::markHolders(const QByteArray& run, std::vector<quint64>& marks) const
+{
+    qsizetype marked = 0;
+    qsizetype hit = 0;
+    while ((hit = LinkSearch::find(words.constData(), words.size(), run, hit)) >= 0) {
+        const auto word = size_t(std::upper_bound(wordEnds.begin(), wordEnds.end(), quint32(hit))
+                                 - wordEnds.begin());
+        for (quint32 k = postingStarts[word]; k < postingStarts[word + 1]; ++k)
+            marks[postings[k] / 64] |= quint64(1) << (postings[k] % 64);
+        marked += postingStarts[word + 1] - postingStarts[word];
+        hit = qsizetype(wordEnds[word]) + 1;
+    }
+    return marked;
+}
+
+} // namespace
+
 struct LinkSearchIndex::Chunk {
     QByteArray bytes; // the records back to back, in the compact form
     std::vector<LinkSearch::RecordLayout> layouts;
     std::vector<Source> sources;
+    // The words of the title, tags, url and note, and those of the extra text: a term is
+    // looked for among the words rather than in every record.
+    WordIndex words;
+    WordIndex extraWords;
 
     qsizetype size() const { return qsizetype(layouts.size()); }
     LinkSearch::RecordView record(qsizetype i) const
     {
         return LinkSearch::RecordView(bytes.constData(), layouts[size_t(i)]);
+    }
+
+    void indexWords()
+    {
+        words.build(bytes.constData(), size(), [this](qsizetype r) {
+            return std::pair<qsizetype, qsizetype>(layouts[size_t(r)].start, layouts[size_t(r)].noteEnd);
+        });
+        extraWords.build(bytes.constData(), size(), [this](qsizetype r) {
+            return std::pair<qsizetype, qsizetype>(layouts[size_t(r)].noteEnd + 1, layouts[size_t(r)].end);
+        });
     }
 };
 
@@ -121,6 +302,7 @@ std::shared_ptr<const ChunkT> makeChunk(const std::vector<Piece>& pieces, bool t
             chunk->sources.emplace_back(link);
         }
     }
+    chunk->indexWords();
     return chunk;
 }
 
@@ -289,12 +471,61 @@ QList<qsizetype> LinkSearchIndex::matching(const LinkSearch::PreparedQuery& quer
         std::iota(result.begin(), result.end(), qsizetype(0));
         return result;
     }
-    // One pass over each chunk's bytes for the most telling term; only a link that holds it
-    // is looked at term by term.
     const QByteArray& anchor = query.anchor();
-    const bool anchorDecides = query.compactTerms().size() == 1 && !query.compactTerms().front().isTag;
+    const QList<LinkSearch::PreparedQuery::Term>& terms = query.compactTerms();
+    const bool anchorDecides = terms.size() == 1 && !terms.front().isTag;
+    // Each term's longest run of word bytes: a record that holds the term has a word that
+    // holds the run.
+    std::vector<QByteArray> runs;
+    for (const LinkSearch::PreparedQuery::Term& term : terms) {
+        const QByteArrayView run = longestWordRun(term.bytes);
+        if (!run.isEmpty())
+            runs.push_back(run.toByteArray());
+    }
+    // The longer runs first: they are held by fewer records.
+    std::stable_sort(runs.begin(), runs.end(), [](const QByteArray& a, const QByteArray& b) { return a.size() > b.size(); });
+    // When every term is plain and one run of word bytes, a record one of whose words holds
+    // each term holds the query: it need not be looked at.
+    bool runsDecide = runs.size() == size_t(terms.size());
+    for (const LinkSearch::PreparedQuery::Term& term : terms)
+        runsDecide = runsDecide && !term.isTag && longestWordRun(term.bytes).size() == term.bytes.size();
+    std::vector<quint64> marks;
+    std::vector<quint64> candidates;
     for (size_t c = 0; c < m_chunks.size(); ++c) {
         const Chunk& chunk = *m_chunks[c];
+        if (!runs.empty()) {
+            // The records whose words hold the run of every term.
+            const size_t blocks = size_t(chunk.size() + 63) / 64;
+            candidates.assign(blocks, ~quint64(0));
+            if (chunk.size() % 64 != 0)
+                candidates.back() = (quint64(1) << (chunk.size() % 64)) - 1;
+            // Once few records are left, looking at each costs less than the other terms' words.
+            size_t marked = 0;
+            qsizetype left = chunk.size();
+            while (marked < runs.size() && left > 16) {
+                marks.assign(blocks, 0);
+                chunk.words.markHolders(runs[marked], marks);
+                if (useExtra)
+                    chunk.extraWords.markHolders(runs[marked], marks);
+                left = 0;
+                for (size_t block = 0; block < blocks; ++block) {
+                    candidates[block] &= marks[block];
+                    left += __builtin_popcountll(candidates[block]);
+                }
+                ++marked;
+            }
+            const bool decided = runsDecide && marked == runs.size();
+            for (size_t block = 0; block < blocks; ++block) {
+                for (quint64 bits = candidates[block]; bits != 0; bits &= bits - 1) {
+                    const qsizetype record = qsizetype(block * 64) + __builtin_ctzll(bits);
+                    if (decided || chunk.record(record).matches(query, useExtra))
+                        result.append(m_firstOfChunk[c] + record);
+                }
+            }
+            continue;
+        }
+        // One pass over the chunk's bytes for the most telling term; only a link that holds it
+        // is looked at term by term.
         const char* data = chunk.bytes.constData();
         const qsizetype size = chunk.bytes.size();
         qsizetype record = 0;
@@ -335,7 +566,7 @@ qsizetype LinkSearchIndex::byteSize() const
 {
     qsizetype bytes = 0;
     for (const auto& chunk : m_chunks) {
-        bytes += chunk->bytes.capacity()
+        bytes += chunk->bytes.capacity() + chunk->words.byteSize() + chunk->extraWords.byteSize()
                  + qsizetype(chunk->layouts.capacity() * sizeof(LinkSearch::RecordLayout)
                              + chunk->sources.capacity() * sizeof(Source));
     }

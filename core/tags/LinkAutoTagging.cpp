@@ -17,7 +17,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include <unicode/uchar.h>
 
@@ -61,10 +60,46 @@ const QSet<QString>& stopWords()
     return words;
 }
 
+// True when every unit of the text is a user-perceived character of its own: a character that
+// is no surrogate and joins no neighbour (grapheme cluster break "Other", a control but CR, or
+// LF) is a character of its own between two more such.
+bool isSimpleText(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x300) {
+            if (unit == u'\r')
+                return false;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            return false;
+        const int kind = u_getIntPropertyValue(UChar32(unit), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF)
+            return false;
+    }
+    return true;
+}
+
 // The words of an already folded text.
 QStringList splitWords(const QString& folded)
 {
     QStringList words;
+    if (isSimpleText(folded)) {
+        qsizetype start = -1;
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            if (TextRules::isLetterOrNumber(folded[i].unicode())) {
+                if (start < 0)
+                    start = i;
+            } else if (start >= 0) {
+                words.append(folded.mid(start, i - start));
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            words.append(start == 0 ? folded : folded.mid(start));
+        return words;
+    }
     qsizetype start = -1;
     qsizetype end = 0;
     for (QStringView character : TextRules::graphemes(folded)) {
@@ -98,6 +133,28 @@ bool endsWith(const QList<QStringView>& characters, QLatin1StringView suffix)
             return false;
     }
     return true;
+}
+
+// The stem of a word of simple text (isSimpleText): each unit a character.
+QString simpleStemOf(const QString& word)
+{
+    const qsizetype length = word.size();
+    const auto withoutRepeatedEnding = [](QString stem) {
+        if (stem.size() >= 2 && stem[stem.size() - 1] == stem[stem.size() - 2])
+            stem.chop(1);
+        return stem;
+    };
+    if (length >= 6 && word.endsWith(QLatin1StringView("ies")))
+        return word.first(length - 3) + QLatin1Char('y');
+    if (length >= 7 && word.endsWith(QLatin1StringView("ing")))
+        return withoutRepeatedEnding(word.first(length - 3));
+    if (length >= 6 && word.endsWith(QLatin1StringView("ed")))
+        return withoutRepeatedEnding(word.first(length - 2));
+    if (length >= 6 && word.endsWith(QLatin1StringView("es")))
+        return word.first(length - 2);
+    if (length >= 5 && word.endsWith(QLatin1StringView("s")))
+        return word.first(length - 1);
+    return word;
 }
 
 QString stemOf(const QString& word, const QList<QStringView>& characters)
@@ -262,6 +319,17 @@ QStringList learnableTokens(const SavedLink& link, const QString& site)
 {
     QStringList result;
     for (const QString& word : usableTitleTokens(link, site)) {
+        if (isSimpleText(word)) {
+            const QString wordStem = simpleStemOf(word);
+            if (wordStem.size() < minimumLearnableLength)
+                continue;
+            if (std::all_of(wordStem.cbegin(), wordStem.cend(), [](QChar c) { return isNumber(QStringView(&c, 1)); }))
+                continue;
+            if (stopWords().contains(wordStem))
+                continue;
+            result.append(wordStem);
+            continue;
+        }
         const QString wordStem = stem(word);
         const QList<QStringView> characters = TextRules::graphemes(wordStem);
         if (characters.size() < minimumLearnableLength)
@@ -289,7 +357,7 @@ QStringList learnableTokens(const SavedLink& link)
 
 QString stem(const QString& word)
 {
-    return stemOf(word, TextRules::graphemes(word));
+    return isSimpleText(word) ? simpleStemOf(word) : stemOf(word, TextRules::graphemes(word));
 }
 
 QString dropRepeatedEnding(const QString& word)
@@ -351,7 +419,6 @@ struct Index::Data {
         QList<int> keyOfTag;     // the key of each tag, in tag order
         // Sorted, so that a link with a great many tags is looked up in logarithmic time.
         QList<int> tagKeys;      // one per normalised tag, repeats kept (two written forms)
-        QList<int> distinctKeys;
         QList<int> learnedWords; // distinct
         int lowercaseTags = 0;
         int leadingUppercaseTags = 0;
@@ -364,7 +431,16 @@ struct Index::Data {
         }
         bool hasKey(int key) const
         {
-            return std::binary_search(distinctKeys.cbegin(), distinctKeys.cend(), key);
+            return std::binary_search(tagKeys.cbegin(), tagKeys.cend(), key);
+        }
+        // Calls `visit(key)` for each distinct key, in key order.
+        template <typename Visit>
+        void forEachKey(Visit visit) const
+        {
+            for (qsizetype i = 0; i < tagKeys.size(); ++i) {
+                if (i == 0 || tagKeys[i] != tagKeys[i - 1])
+                    visit(tagKeys[i]);
+            }
         }
         // The first written form of the key in this example.
         QString form(int key) const { return tags.at(keyOfTag.indexOf(key)); }
@@ -395,7 +471,6 @@ struct Index::Data {
     std::vector<Example> examples;
     std::vector<int> freeExamples;
     int liveExamples = 0;
-    QHash<QString, int> exampleByIdentity;
     QList<TagKey> keys;
     QHash<QString, int> keyIds;
     QList<Site> sites;
@@ -501,6 +576,7 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
                 prepared[size_t(i)] = prepare(links[i]);
         }
         ready[size_t(chunk)].store(true, std::memory_order_release);
+        ready[size_t(chunk)].notify_all();
         return true;
     };
     ParallelChunks::runOnThreads(ParallelChunks::helpersFor(count, kChunk, kParallelFrom), [&] {
@@ -510,9 +586,11 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
             return;
         }
         for (qsizetype chunk = 0; chunk < chunks; ++chunk) {
+            // Works out chunks itself while any is left; then sleeps until the one it needs is
+            // ready.
             while (!ready[size_t(chunk)].load(std::memory_order_acquire)) {
                 if (!prepareNextChunk())
-                    std::this_thread::yield();
+                    ready[size_t(chunk)].wait(false, std::memory_order_acquire);
             }
             for (qsizetype i = chunk * kChunk, end = std::min(count, i + kChunk); i < end; ++i)
                 add(i, &prepared[size_t(i)]);
@@ -625,9 +703,6 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
     leadingUppercaseTags += example.leadingUppercaseTags;
     example.tagKeys = example.keyOfTag;
     std::sort(example.tagKeys.begin(), example.tagKeys.end());
-    example.distinctKeys = example.tagKeys;
-    example.distinctKeys.erase(std::unique(example.distinctKeys.begin(), example.distinctKeys.end()),
-                               example.distinctKeys.end());
 
     example.learnedWords.reserve(prepared->words.size());
     for (const QString& word : std::as_const(prepared->words)) {
@@ -637,13 +712,10 @@ void Index::Data::makeExample(int entryIndex, const Prepared* prepared)
         example.learnedWords.append(id);
         LearnedWord& learnedWord = learned[id];
         ++learnedWord.links;
-        for (int key : std::as_const(example.distinctKeys))
-            ++learnedWord.pairCounts[key];
+        example.forEachKey([&learnedWord](int key) { ++learnedWord.pairCounts[key]; });
     }
     examples[size_t(index)] = std::move(example);
-    for (int key : std::as_const(examples[size_t(index)].distinctKeys))
-        meet(keys[key], index, examples);
-    exampleByIdentity.insert(entry.identity, index);
+    examples[size_t(index)].forEachKey([&](int key) { meet(keys[key], index, examples); });
     ++liveExamples;
 }
 
@@ -663,23 +735,22 @@ void Index::Data::dropExample(int entryIndex)
         if (--count.value() == 0)
             site.keyCounts.erase(count);
     }
-    for (int key : std::as_const(example.distinctKeys)) {
-        TagKey& info = keys[key];
+    example.forEachKey([&](int key) {
+        const TagKey& info = keys[key];
         if (info.first == index || info.second == index)
             keysToName.insert(key);
-    }
+    });
     for (int id : std::as_const(example.learnedWords)) {
         LearnedWord& word = learned[id];
         --word.links;
-        for (int key : std::as_const(example.distinctKeys)) {
+        example.forEachKey([&word](int key) {
             auto pairs = word.pairCounts.find(key);
             if (--pairs.value() == 0)
                 word.pairCounts.erase(pairs);
-        }
+        });
     }
     lowercaseTags -= example.lowercaseTags;
     leadingUppercaseTags -= example.leadingUppercaseTags;
-    exampleByIdentity.remove(entry.identity);
     example = Example();
     freeExamples.push_back(index);
     --liveExamples;
@@ -759,10 +830,10 @@ void Index::Data::nameKeys()
         const Example& example = examples[index];
         if (!example.live)
             continue;
-        for (int key : example.distinctKeys) {
+        example.forEachKey([&](int key) {
             if (keysToName.contains(key))
                 meet(keys[key], int(index), examples);
-        }
+        });
     }
     keysToName.clear();
 }
@@ -848,7 +919,6 @@ void Index::Data::follow(const QList<SavedLink>& links)
         examples.reserve(size_t(count));
         entryById.reserve(count);
         pageHead.reserve(count);
-        exampleByIdentity.reserve(count);
     }
     addAll(links, kept, orders);
     nameKeys();
@@ -934,7 +1004,9 @@ Index::Ranking Index::rank(const SavedLink& link) const
 {
     // The examples of the link's own page are left out: their contributions are taken back
     // from the totals below.
-    const int excludedIndex = d->exampleByIdentity.value(Library::identity(link.url), -1);
+    // The first link of a page is its page's example, when it is tagged.
+    const int head = d->pageHead.value(Library::identity(link.url), -1);
+    const int excludedIndex = head >= 0 ? d->entries[size_t(head)].example : -1;
     const Data::Example* excluded = excludedIndex >= 0 ? &d->examples[size_t(excludedIndex)] : nullptr;
     if (d->liveExamples - (excluded ? 1 : 0) == 0)
         return {};

@@ -46,6 +46,16 @@ QString caseFolded(const QString& text)
 
 TagCaseStyle TagCaseStyle::matching(const QString& tag)
 {
+    if (TextRules::isAscii(tag)) {
+        // An ASCII character has a case exactly when it is a letter; blanks are not letters.
+        for (QChar c : tag) {
+            if (c >= u'A' && c <= u'Z')
+                return leadingUppercase;
+            if (c >= u'a' && c <= u'z')
+                return lowercase;
+        }
+        return preserve;
+    }
     for (QStringView character : TextRules::graphemes(TextRules::trimmed(QStringView(tag)))) {
         const QString upper = character.toString().toUpper();
         if (character.toString().toLower() == upper)

@@ -1,6 +1,8 @@
 #include <QTest>
 
+#include "library/Library.h"
 #include "library/SavedLink.h"
+#include "capture/WebAddress.h"
 
 class SavedLinkTest : public QObject {
     Q_OBJECT
@@ -125,6 +127,83 @@ private Q_SLOTS:
         QFETCH(QString, url);
         SavedLink link(url, "t", "Safari", "Inbox", 0);
         QTEST(link.domain(), "expected");
+    }
+
+    // The site name and the duplicate key of an address as a full reading of the address gives
+    // them, for addresses that are plain and for ones that only look so.
+    void domainAndIdentityAgreeWithTheFullReading_data()
+    {
+        QTest::addColumn<QString>("url");
+        const char* const urls[] = {
+            "https://www.example.com/a",
+            "https://example.com",
+            "https://example.com/",
+            "https://example.com/?q=1",
+            "https://example.com/#top",
+            "https://example.com?q",
+            "https://example.com#f",
+            "http://www.www.example.com/www./x",
+            "https://example.com:8080/a",
+            "https://example.com:/a",
+            "https://example.com:80x/a",
+            "https://Example.com/a",
+            "HTTPS://example.com/a",
+            "https://exa_mple.com/a",
+            "https://user@example.com/a",
+            "https://example.com/a b",
+            "https://example.com/caf\u00e9",
+            "https://example.com/a%2",
+            "https://example.com/a%zz",
+            "https://example.com/a%C3%A9?x=%41",
+            "https://example.com/a#b#c",
+            "https://example.com/a#b?c/d",
+            "https://example.com/a\\b",
+            "https://example.com/a[1]",
+            "https://example.com/a|b",
+            "https://example.com/a\"b",
+            "https://example.com/%",
+            "https://-a-.b./~!$&'()*+,;=:@/?/#",
+            "https://1.2.3.400/x",
+            "https://192.168.0.1:8/",
+            "https://example.com//a",
+            "https:///a",
+            "https://",
+            "ftp://example.com/a",
+            "https:example.com",
+            "not a url",
+            "https://b\u00fccher.de/x",
+        };
+        for (const char* url : urls)
+            QTest::newRow(url) << QString::fromUtf8(url);
+    }
+    void domainAndIdentityAgreeWithTheFullReading()
+    {
+        QFETCH(QString, url);
+        QString domain = url;
+        const std::optional<WebAddress> lenient = WebAddress::parseLenient(url);
+        if (lenient && lenient->host() && !lenient->host()->isEmpty())
+            domain = QString(*lenient->host()).remove(QStringLiteral("www."));
+        QCOMPARE(SavedLink(url, "t", "Safari", "Inbox", 0).domain(), domain);
+
+        QString identity = url;
+        if (std::optional<WebAddress> address = WebAddress::parse(url)) {
+            bool changed = false;
+            if (address->scheme()) {
+                changed |= address->scheme()->toLower() != *address->scheme();
+                address->setScheme(address->scheme()->toLower());
+            }
+            if (address->host()) {
+                changed |= address->host()->toLower() != *address->host();
+                address->setHost(address->host()->toLower());
+            }
+            if (address->path() == u"/") {
+                address->setPath(QString());
+                changed = true;
+            }
+            if (changed)
+                identity = address->rebuilt();
+        }
+        QCOMPARE(Library::identity(url), identity);
     }
 
     void newRecord()

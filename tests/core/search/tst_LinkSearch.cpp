@@ -3,6 +3,37 @@
 
 #include "search/LinkSearch.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace {
+
+// The folding rules applied to the whole text at once: full case folding, canonical
+// decomposition, nonspacing and enclosing marks removed, canonical composition.
+QString foldedWhole(const QString& text, bool turkic)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<UChar> caseFolded(size_t(text.size()) * 3 + 1);
+    const int32_t length = u_strFoldCase(caseFolded.data(), int32_t(caseFolded.size()),
+                                         reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                         turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT, &status);
+    const icu::UnicodeString decomposed = icu::Normalizer2::getNFDInstance(status)->normalize(
+        icu::UnicodeString(false, caseFolded.data(), length), status);
+    icu::UnicodeString unmarked;
+    for (int32_t i = 0; i < decomposed.length(); i += U16_LENGTH(decomposed.char32At(i))) {
+        const int8_t type = u_charType(decomposed.char32At(i));
+        if (type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK)
+            unmarked.append(decomposed.char32At(i));
+    }
+    const icu::UnicodeString composed = icu::Normalizer2::getNFCInstance(status)->normalize(unmarked, status);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(composed.getBuffer()), composed.length());
+}
+
+} // namespace
+
 using Score = std::optional<int>;
 Q_DECLARE_METATYPE(Score)
 
@@ -32,6 +63,47 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(LinkSearch::folded(text), expected);
+    }
+
+    // Folding many texts takes shortcuts; every one must fold exactly as the whole text does.
+    void foldingAgreesWithTheWholeTextRules_data()
+    {
+        QTest::addColumn<bool>("turkic");
+        QTest::newRow("default rules") << false;
+        QTest::newRow("Turkic rules") << true;
+    }
+    void foldingAgreesWithTheWholeTextRules()
+    {
+        QFETCH(bool, turkic);
+        const LinkSearch::FixedCaseRules rules(turkic);
+        const QStringList texts{
+            QString::fromUtf16(u"Caf\u00E9 CAFE\u0301 Stra\u00DFe \uFB03 \u0130stanbul I\u0307 \u0130\u0301"),
+            QString::fromUtf16(u"\u1100\u1161\u11A8 \uAC00\u11A8 \u1112\u1161\u11AB \uD55C\uAD6D\uC5B4"),
+            QString::fromUtf16(u"\u0BC6\u0BBE \u0B95\u0BCA \u0915\u094D\u0937\u093F \u0E01\u0E34\u0E19"),
+            QString::fromUtf16(u"\u0390 \u03B1\u0345 \u1FB3 \u0345\u0301 \u01C5 \u01C4 \u212A \u212B \u2126"),
+            QString::fromUtf16(u"Ti\u1EBFng Vi\u1EC7t \u0627\u064E\u0644\u0652 \u05E9\u05C1\u05BC \u200D\u20DD a\u20DD"),
+            QString::fromUtf16(u"\U0001F600 \U00010400 \U0001D400 \u00C5\u030A \u0041\u0300\u0316"),
+            QString::fromUtf16(u"\u0F71\u0F72 \u0F73 \u0F75 \u0F81 \u0FB2\u0F80 \u1E9E \u00DF\u0301 \u0149"),
+        };
+        for (const QString& text : texts)
+            QCOMPARE(LinkSearch::folded(text), foldedWhole(text, turkic));
+        // Every unit of the Basic Multilingual Plane, alone and between others that may
+        // compose with it.
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QChar unit{char16_t(c)};
+            for (const QString& text : QStringList{QString(unit), QStringLiteral("A") + unit + QChar(0x301) + unit + u'e',
+                                        QString(QChar(0x1100)) + unit + QChar(0x1161) + unit}) {
+                const QString whole = foldedWhole(text, turkic);
+                if (LinkSearch::folded(text) != whole)
+                    QFAIL(qPrintable(QStringLiteral("U+%1 folds otherwise in \"%2\"").arg(uint(c), 4, 16, QLatin1Char('0')).arg(text)));
+                QByteArray compact;
+                LinkSearch::appendFolded(compact, text, turkic);
+                if (compact != LinkSearch::encoded(whole))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 is stored otherwise in \"%2\"").arg(uint(c), 4, 16, QLatin1Char('0')).arg(text)));
+            }
+        }
     }
 
     void turkicFolding()

@@ -69,6 +69,77 @@ private Q_SLOTS:
     }
 
     // An index updated after changes scores like one built afresh, whatever the change.
+    // The index finds a query's links among the words of its chunks; it must find exactly the
+    // links a plain look at every link finds, in list order, with and without the extra text,
+    // over several chunks and after a change.
+    void findsWhatThePlainScanFinds_data()
+    {
+        QTest::addColumn<QString>("query");
+        const char* const queries[] = {
+            "garden", "GARDEN", "Garden tip", "garden tips", "tip garden", "cafe", "café", "CAFÉ",
+            "caf", "strasse", "straße", "STRASSE", "zurich", "zürich", "to", "how to", "a", "e",
+            "#garden", "#Garden-tips", "#garden tips", "#", "#zz", "10", "2024", "7 ways",
+            "garden's", "den's", "co.uk", ".io", "-", "–", "tōkyō", "tokyo", "日本", "日本語", "😀",
+            "inbox", "read later", "later garden", "safari", "brave browser", "chrome", "arc",
+            "utm_source", "?", "ga", "rden ti", "é", "ss", "\u0131", "I", "naive", "resume",
+            "x-y", "https", "http://", "www.", "kitchen bread coffee", "zzzz", "q", "k tips",
+        };
+        for (const char* query : queries)
+            QTest::newRow(query) << QString::fromUtf8(query);
+    }
+    void findsWhatThePlainScanFinds()
+    {
+        QFETCH(QString, query);
+        static const QList<SavedLink> links = [] {
+            const QStringList words{"how", "to", "the", "Garden", "garden's", "tips", "tip",
+                                    "Café", "CAFE", "Straße", "Zürich", "naïve", "résumé",
+                                    "Tōkyō", "日本語", "😀", "–", "&", "2024", "10", "7", "ways",
+                                    "kitchen", "bread", "coffee", "I", "\u0130stanbul", "x-y"};
+            const QStringList tags{"garden", "Garden-tips", "café", "tokyo", "diy", "x-y", "straße"};
+            const QStringList sites{"garden.io", "www.cafe.co.uk", "blog.tokyo.dev", "kalomi.com"};
+            const QStringList browsers{"Safari", "Google Chrome", "Arc", "Brave Browser"};
+            const QStringList collections{"Inbox", "Read later", "Recipes"};
+            QRandomGenerator random(7);
+            const auto pick = [&](const QStringList& list) { return list[random.bounded(list.size())]; };
+            QList<SavedLink> made;
+            for (int i = 0; i < 5000; ++i) {
+                QStringList title;
+                for (int k = 3 + random.bounded(8); k > 0; --k)
+                    title.append(pick(words));
+                QString url = QStringLiteral("https://%1/%2-%3").arg(pick(sites), title.mid(0, 3).join(u'-').toLower()).arg(i);
+                if (random.bounded(4) == 0)
+                    url += QStringLiteral("?utm_source=x&id=%1").arg(random.bounded(1000));
+                SavedLink link(url, title.join(u' '), pick(browsers), pick(collections), i);
+                if (random.bounded(5) == 0)
+                    link.note = pick(words) + u' ' + pick(words) + u'.';
+                for (int k = random.bounded(4); k > 0; --k)
+                    link.tags.append(pick(tags));
+                link.tags = SavedLink::normalizedTags(link.tags);
+                made.append(link);
+            }
+            return made;
+        }();
+        QList<SavedLink> changed = links;
+        changed[1234].title = QStringLiteral("Garden tips for Tōkyō");
+        changed[4321].note = QStringLiteral("how to brew café");
+        changed.removeAt(2500);
+        changed.prepend(SavedLink("https://garden.io/new", "Straße garden tip", "Arc", "Inbox", 9999));
+        const LinkSearchIndex index(links);
+        const LinkSearchIndex updated = index.updated(changed);
+        for (const auto& [list, searched] : {std::pair(&links, &index), std::pair(static_cast<const QList<SavedLink>*>(&changed), &updated)}) {
+            for (bool useExtra : {true, false}) {
+                QList<qsizetype> expected;
+                for (qsizetype i = 0; i < list->size(); ++i) {
+                    const SavedLink& link = list->at(i);
+                    if (LinkSearch::score(query, link.title, link.url, link.note, link.tags,
+                                          useExtra ? link.collection + u' ' + link.browser : QString()))
+                        expected.append(i);
+                }
+                QCOMPARE(searched->matching(query, useExtra), expected);
+            }
+        }
+    }
+
     void updatedIndexFollowsChanges()
     {
         QList<SavedLink> links;

@@ -57,6 +57,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         QCOMPARE(LinkAutoTagging::tokens(text), expected);
+        // A carriage return makes the text one the splitting reads character by character
+        // rather than unit by unit: the words are the same.
+        QCOMPARE(LinkAutoTagging::tokens(text + QStringLiteral("\r\n")), expected);
+        QCOMPARE(LinkAutoTagging::tokens(QStringLiteral("\r\n") + text), expected);
+    }
+
+    // Text whose every unit is a character of its own is split unit by unit; a carriage return
+    // makes the splitting read it character by character: both find the same words.
+    void tokensUnitByUnitAgreeWithCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en dash") << QStringLiteral("Guide \u2013 Part 2");
+        QTest::newRow("CJK and Greek") << QStringLiteral("\u65E5\u672C\u8A9E \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC");
+        QTest::newRow("combining accent") << QStringLiteral("cafe\u0301s e\u0301te\u0301");
+        QTest::newRow("Hangul jamo") << QStringLiteral("\u1100\u1161\u11A8 \uAC00\u11A8");
+        QTest::newRow("virama and spacing marks") << QStringLiteral("\u0915\u094D\u0937\u093F \u0E01\u0E33");
+        QTest::newRow("emoji with joiner") << QStringLiteral("\U0001F469\u200D\U0001F4BB dev \u2764\uFE0F");
+        QTest::newRow("regional indicators") << QStringLiteral("\U0001F1E9\U0001F1EA flag");
+        QTest::newRow("prepend") << QStringLiteral("\u0600\u0661 x");
+        QTest::newRow("controls") << QStringLiteral("a\u0001b\nc\u0085d");
+    }
+    void tokensUnitByUnitAgreeWithCharacters()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(LinkAutoTagging::tokens(text), LinkAutoTagging::tokens(text + QStringLiteral("\r\n")));
     }
 
     void stems_data()

@@ -26,6 +26,8 @@ private Q_SLOTS:
         QFETCH(QString, tag);
         QFETCH(TagCaseStyle::Value, style);
         QCOMPARE(TagCaseStyle::matching(tag), style);
+        // An uncased character at the end decides nothing, but takes the tag off the ASCII path.
+        QCOMPARE(TagCaseStyle::matching(tag + QStringLiteral("\u65E5")), style);
     }
 
     void inferred_data()
