@@ -2,7 +2,7 @@
 // (openbox) on a private X server: the tour opens in front of the library window with the
 // keyboard, Return and Escape leave it open, the menu keys work while it is open, a hidden
 // window comes back with it, and Ctrl+Q quits. Everything is checked as the window manager
-// reports it.
+// reports it; the screen is saved after the steps that show the tour (build/first-launch/).
 #include "PrivateXServer.h"
 #include "XdoTool.h"
 
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -122,6 +123,12 @@ class tst_FirstLaunchX11 : public QObject {
     {
         return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../app/tuckery"));
     }
+    void screenshot(const QString& name) const
+    {
+        const QDir shots(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../first-launch")));
+        shots.mkpath(QStringLiteral("."));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots.filePath(name + QStringLiteral(".png")));
+    }
     QString defaultsPath() const { return m_home.filePath(QStringLiteral("config/Tuckery/defaults.json")); }
 
     QProcessEnvironment environment() const
@@ -190,6 +197,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), tour, kStepMs);
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), tour, kStepMs);
         QVERIFY(stackedAbove(tour, library));
+        screenshot(QStringLiteral("1-launched"));
 
         // 2. Return and Escape leave it open; Ctrl+H hides the application after them (the X
         //    server delivers the keys in order), with the tour.
@@ -211,6 +219,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), tour, kStepMs);
         QTRY_COMPARE_WITH_TIMEOUT(focusedWindow(), tour, kStepMs);
         QVERIFY(stackedAbove(tour, library));
+        screenshot(QStringLiteral("2-back"));
 
         // 4. Ctrl+Q quits from the tour. The tour was never finished.
         QVERIFY(sendKeys(QStringLiteral("ctrl+q")));
