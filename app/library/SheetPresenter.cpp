@@ -1,12 +1,23 @@
 #include "SheetPresenter.h"
 
 #include <QDialog>
+#include <QEvent>
 
 SheetPresenter::SheetPresenter(QWidget* host, Current current, std::function<void()> clear, Factory factory,
                                QObject* parent)
     : QObject(parent), m_host(host), m_current(std::move(current)), m_clear(std::move(clear)),
       m_factory(std::move(factory))
 {
+    m_host->installEventFilter(this);
+}
+
+bool SheetPresenter::eventFilter(QObject* watched, QEvent* event)
+{
+    // The host is shown before its window is handed to the window system: the waiting sheet
+    // opens on the next turn.
+    if (watched == m_host && event->type() == QEvent::Show && m_waitingForHost)
+        QMetaObject::invokeMethod(this, &SheetPresenter::sync, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void SheetPresenter::sync()
@@ -21,8 +32,13 @@ void SheetPresenter::sync()
         m_closing = false;
         sheet->deleteLater();
     }
+    m_waitingForHost = false;
     if (!key || m_sheet || !m_factory)
         return;
+    if (!m_host->isVisible()) {
+        m_waitingForHost = true;
+        return;
+    }
     QDialog* sheet = m_factory(m_host);
     if (!sheet)
         return;

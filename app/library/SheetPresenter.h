@@ -13,6 +13,11 @@ class QWidget;
 // Shows one window-modal sheet while a property of the model asks for it: the sheet opens when
 // the property is set, closes when the property is cleared (or names another record, which then
 // gets its own sheet), and a sheet the user dismisses clears the property.
+//
+// A sheet opens only over a host that is on screen. Asked for while the host's window is not
+// shown (the tour of a first launch, asked for while the window is being built), it opens on
+// the turn of the event loop after the window is shown, so that the window system has the
+// window before the sheet and puts the sheet in front of it.
 class SheetPresenter : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +33,9 @@ public:
     // The sheet on screen, if any.
     QDialog* sheet() const { return m_sheet; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void dismissed(QDialog* sheet, const QString& key);
 
@@ -38,4 +46,6 @@ private:
     QPointer<QDialog> m_sheet;
     QString m_key;
     bool m_closing = false;
+    // A sheet is asked for and waits for the host to be shown.
+    bool m_waitingForHost = false;
 };

@@ -17,8 +17,10 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 
 ShellEnvironment ShellEnvironment::standard()
 {
@@ -58,6 +60,7 @@ AppDelegate::LaunchOutcome AppDelegate::applicationDidFinishLaunching()
         return LaunchOutcome::libraryInUse;
 
     m_model = std::make_unique<AppModel>(m_environment.model);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::keyWindowChanged);
     installCallbacks();
     buildLibraryWindow();
     setupMenus();
@@ -151,6 +154,13 @@ void AppDelegate::bringLibraryForward()
         m_libraryWindow->show();
     m_libraryWindow->raise();
     m_libraryWindow->activateWindow();
+    // Sheets hidden with the application come back with the window, unless they were closed
+    // meanwhile.
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenSheets, {});
+    for (const QPointer<QWidget>& sheet : hidden) {
+        if (sheet)
+            sheet->show();
+    }
     // The sheets open on the window (a sheet's own sheet after it) stay in front of it, and the
     // last one keeps the keyboard.
     const QList<QWidget*> sheets = openSheets();

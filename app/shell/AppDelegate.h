@@ -26,6 +26,7 @@ class AppModel;
 class LibraryWindow;
 class QTimer;
 class QWidget;
+class QWindow;
 
 // What the shell takes from the machine besides the model's own environment. The application
 // uses the standard one; tests pass their own.
@@ -108,7 +109,8 @@ public:
     void perform(MenuCommand command);
     // Undo: the focused text field's typing first, else the last library change.
     void performUndo();
-    // Hides every window of the application.
+    // Hides every window of the application. The sheets open on the library window come back
+    // with it.
     void hideApplication();
     // Quits once the library is on disk.
     void terminate();
@@ -141,6 +143,12 @@ private:
     QWidget* tabSelectionContent(const TabSelectionDraft& draft);
     QMenu* buildMenu(const QString& title, const QList<MenuEntry>& entries, QWidget* parent);
     void addMenuKeys(QWidget* window);
+    // A window opened over the library window (a sheet, an alert) answers the menus' keys as the
+    // window does, since the window's own menu bar is blocked while it is open.
+    void addMenuKeysToSheet(QWidget* window);
+    // A window that does not take the keyboard but was given it by the window system (a toast
+    // on a platform that activates whatever it shows) gives it back to the window that had it.
+    void keyWindowChanged(QWindow* focused);
     QWidget* textUndoTarget() const;
     bool filterUndoKey(QObject* watched, QEvent* event);
     void buildLibraryWindow();
@@ -160,6 +168,10 @@ private:
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
     QList<QAction*> m_keyedActions;
+    // The sheets hidden with the application, outermost first, to show again with the window.
+    QList<QPointer<QWidget>> m_hiddenSheets;
+    // The window that has the keyboard, if one of this application's windows has it.
+    QPointer<QWindow> m_keyWindow;
     QPointer<CaptureNoticePanel> m_toastPanel;
     std::unique_ptr<QTimer> m_toastDismiss;
 };

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -233,8 +234,39 @@ void AppDelegate::performUndo()
         m_model->undoLastAction();
 }
 
+void AppDelegate::addMenuKeysToSheet(QWidget* window)
+{
+    if (!m_libraryWindow || !window->isWindow() || window == m_libraryWindow.get())
+        return;
+    if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+        return;
+    QWidget* owner = window->parentWidget();
+    while (owner && owner != m_libraryWindow.get())
+        owner = owner->parentWidget();
+    if (!owner)
+        return;
+    // Undo stays with the sheet's own text fields.
+    for (QAction* action : std::as_const(m_keyedActions)) {
+        if (commandOf(action) != MenuCommand::undo && !window->actions().contains(action))
+            window->addAction(action);
+    }
+}
+
 void AppDelegate::hideApplication()
 {
+    // The sheets on the library window are hidden with it and shown again when it comes back;
+    // a sheet closed meanwhile (its model property cleared) stays closed.
+    if (m_libraryWindow && m_libraryWindow->isVisible()) {
+        m_hiddenSheets.clear();
+        const QList<QWidget*> sheets = openSheets();
+        for (QWidget* sheet : sheets) {
+            m_hiddenSheets.append(sheet);
+            if (auto* dialog = qobject_cast<QDialog*>(sheet)) {
+                connect(dialog, &QDialog::finished, this, [this, dialog] { m_hiddenSheets.removeAll(dialog); },
+                        Qt::SingleShotConnection);
+            }
+        }
+    }
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window->isVisible() && !window->inherits("QMenu"))

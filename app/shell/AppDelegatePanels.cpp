@@ -137,6 +137,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (filterUndoKey(watched, event))
         return true;
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        addMenuKeysToSheet(static_cast<QWidget*>(watched));
     if (event->type() == QEvent::Close && (watched == m_captureEditor || watched == m_tabSelectionPanel))
         windowWillClose(watched);
     return QObject::eventFilter(watched, event);

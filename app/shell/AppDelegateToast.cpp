@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -101,4 +102,18 @@ void AppDelegate::dismissClipboardNotice()
     if (m_toastPanel)
         m_toastPanel->hide();
     m_model->setToast(std::nullopt);
+}
+
+void AppDelegate::keyWindowChanged(QWindow* focused)
+{
+    // A toast never keeps the keyboard. Where the window system hands it over anyway (one that
+    // activates every window it shows), it goes straight back to the window that had it; when
+    // no window of this application had it, nothing else is activated.
+    const QPointer<QWindow> previous = m_keyWindow;
+    m_keyWindow = focused;
+    if (!focused || !focused->flags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return;
+    m_keyWindow = previous;
+    if (previous && previous->isVisible())
+        previous->requestActivate();
 }

@@ -66,6 +66,37 @@ void TabSearchPanel::resizeEvent(QResizeEvent* event)
     FloatingPanel::resizeEvent(event);
     // The tab search draws a card with 22-pixel corners.
     fitRoundedWindowShape(this, 22);
+    keepOnScreen();
+}
+
+void TabSearchPanel::showEvent(QShowEvent* event)
+{
+    FloatingPanel::showEvent(event);
+    keepOnScreen();
+}
+
+void TabSearchPanel::keepOnScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    // The bottom edge and the right edge first, so that a panel larger than the area keeps its
+    // top-left corner on screen.
+    QPoint shift;
+    if (frame.right() > area.right())
+        shift.rx() = area.right() - frame.right();
+    if (frame.bottom() > area.bottom())
+        shift.ry() = area.bottom() - frame.bottom();
+    if (frame.left() + shift.x() < area.left())
+        shift.rx() = area.left() - frame.left();
+    if (frame.top() + shift.y() < area.top())
+        shift.ry() = area.top() - frame.top();
+    if (!shift.isNull())
+        move(pos() + shift);
 }
 
 void TabSearchPanel::mousePressEvent(QMouseEvent* event)

@@ -27,7 +27,9 @@ private:
 
 // The tab-search panel: no title bar, no buttons, clear around its content, moved by dragging
 // its background. It hides as soon as it stops being the active window (a click anywhere else
-// dismisses it).
+// dismisses it). Its height follows its rows, which arrive after it is shown: whenever it grows
+// past the edge of its screen's available area it moves back inside, so all of it stays on
+// screen.
 class TabSearchPanel : public FloatingPanel {
     Q_OBJECT
 public:
@@ -36,11 +38,14 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void keepOnScreen();
+
     std::optional<QPoint> m_dragOffset;
 };
 

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void theWindowStaysResizableTo640By520();
     void theStoredThemeFollowsTheSetting();
     void aSheetFollowsItsProperty();
+    void aSheetWaitsForItsHostToBeShown();
     void theTourOpensWhileItsPropertyIsSet();
     void theTourAskedForInSettingsWaitsForTheLibrary();
     void theEditorsOpenFromTheModel();
@@ -231,6 +232,22 @@ void AppRootViewTest::aSheetFollowsItsProperty()
     QCOMPARE(cleared, 1);
     QVERIFY(!shown);
     QVERIFY(!presenter.sheet());
+}
+
+void AppRootViewTest::aSheetWaitsForItsHostToBeShown()
+{
+    // Asked for while the window is still being built, the sheet opens only once the window is
+    // shown, on the next turn of the event loop, so the window system has the window first.
+    QWidget window;
+    auto* host = new QWidget(&window);
+    SheetPresenter presenter(host, [] { return std::optional(QStringLiteral("shown")); }, [] {},
+                             [](QWidget* parent) { return new QDialog(parent); });
+    presenter.sync();
+    QVERIFY(!presenter.sheet());
+    window.show();
+    QVERIFY(!presenter.sheet());
+    QTRY_VERIFY(presenter.sheet() && presenter.sheet()->isVisible());
+    QCOMPARE(presenter.sheet()->parentWidget(), host);
 }
 
 void AppRootViewTest::theTourOpensWhileItsPropertyIsSet()

@@ -3,6 +3,8 @@
 
 #include "usage/UsageEvent.h"
 
+#include <QElapsedTimer>
+
 #include <sys/stat.h>
 
 namespace {
@@ -297,18 +299,21 @@ void ModelLibrary::noticesExpireOnlyThemselves()
     model.showToast = [&](const CaptureNotice& notice) { shown.append(notice); };
     const CaptureNotice first(QStringLiteral("One"), QStringLiteral("m"), false, false, std::nullopt);
     const CaptureNotice second(QStringLiteral("Two"), QStringLiteral("m"), true, false, std::nullopt);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     model.notify(first);
-    QTest::qWait(50);
     model.notify(second); // an error: 400 ms
-    QTest::qWait(200);
-    QCOMPARE(model.toast(), std::optional(second)); // the first one's expiry left it alone
-    QVERIFY(QTest::qWaitFor([&] { return !model.toast(); }, 2000));
+    // The first one's expiry (at 150 ms) leaves the second alone: it goes at its own time, which
+    // a busy machine can only make later, never earlier.
+    QVERIFY(QTest::qWaitFor([&] { return model.toast() != std::optional(second); }, 20000));
+    QVERIFY2(sinceFirst.elapsed() >= 300, qPrintable(QString::number(sinceFirst.elapsed())));
+    QVERIFY(!model.toast());
     QCOMPARE(shown.size(), 2);
 
     model.showToast = nullptr; // without the shell the notice still comes and goes
     model.notify(first);
     QCOMPARE(model.toast(), std::optional(first));
-    QVERIFY(QTest::qWaitFor([&] { return !model.toast(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.toast(); }, 20000));
 }
 
 void ModelLibrary::archiveWithItsOwnUndo()

@@ -87,8 +87,9 @@ private Q_SLOTS:
         LibraryWindow* window = launch.delegate->libraryWindow();
         QVERIFY(launch.delegate->model()->showingOnboarding());
         auto* root = qobject_cast<AppRootView*>(window->centralWidget());
-        QWidget* tour = root->sheet(QStringLiteral("onboarding"));
-        QVERIFY(tour && tour->isVisible());
+        // It opens once the window is on screen, in front of it.
+        QWidget* tour = nullptr;
+        QTRY_VERIFY((tour = root->sheet(QStringLiteral("onboarding"))) && tour->isVisible());
         QVERIFY(qAbs(tour->geometry().center().x() - window->geometry().center().x()) < 20);
         QTRY_VERIFY(tour->isActiveWindow());
 

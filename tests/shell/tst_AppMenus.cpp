@@ -5,11 +5,14 @@
 #include "shell/FloatingPanel.h"
 #include "shell/LibraryWindow.h"
 
+#include "library/AppRootView.h"
+
 #include "NotificationCenter.h"
 #include "StatusItem.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,10 +46,12 @@ private:
         ModelFixture fixture;
         std::unique_ptr<AppDelegate> delegate;
 
-        explicit Shell(std::optional<BundleInfo> bundle = std::nullopt)
+        explicit Shell(std::optional<BundleInfo> bundle = std::nullopt, bool firstLaunch = false)
         {
-            // A returning user: no tour sheet holds the library window's keys.
-            fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
+            // A returning user: no tour sheet holds the library window's keys. A first launch
+            // opens with the tour.
+            if (!firstLaunch)
+                fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
             ShellEnvironment environment;
             environment.model = fixture.environment();
             if (bundle)
@@ -85,6 +90,12 @@ private:
             const bool enabled = item(menuTitle, title)->isEnabled();
             Q_EMIT menu(menuTitle)->aboutToHide();
             return enabled;
+        }
+        // The sheet the root view shows for a model property ("onboarding", "add", …).
+        QWidget* sheet(const QString& name)
+        {
+            auto* root = qobject_cast<AppRootView*>(window().centralWidget());
+            return root ? root->sheet(name) : nullptr;
         }
         QLineEdit* field()
         {
@@ -318,6 +329,109 @@ private Q_SLOTS:
         // Nothing left: the key does nothing.
         QTest::keyClick(&shell.window(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(shell.model().library().links().size(), qsizetype(0));
+    }
+
+    void menuKeysWorkWhileASheetIsOpen_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QKeySequence>("key");
+        const auto row = [](const char* name, const char* sheet, const char* menu, const char* title, const char* key) {
+            QTest::newRow(name) << QString::fromUtf8(sheet) << QString::fromUtf8(menu) << QString::fromUtf8(title)
+                                << QKeySequence(QString::fromUtf8(key));
+        };
+        row("Quit from the tour", "onboarding", "Tuckery", "Quit Tuckery", "Ctrl+Q");
+        row("Hide from the tour", "onboarding", "Tuckery", "Hide Tuckery", "Ctrl+H");
+        row("Settings from the tour", "onboarding", "Tuckery", "Settings…", "Ctrl+,");
+        row("Find from the tour", "onboarding", "Edit", "Find…", "Ctrl+F");
+        row("Quit from the add sheet", "add", "Tuckery", "Quit Tuckery", "Ctrl+Q");
+        row("Hide from the add sheet", "add", "Tuckery", "Hide Tuckery", "Ctrl+H");
+        row("Open Library from the add sheet", "add", "File", "Open Library", "Ctrl+0");
+        row("Close Window from the add sheet", "add", "File", "Close Window", "Ctrl+W");
+        row("Add Link from the detail sheet", "detail", "File", "Add Link…", "Ctrl+N");
+        row("Quit from the e-mail sheet", "share", "Tuckery", "Quit Tuckery", "Ctrl+Q");
+    }
+
+    // The library window's menu bar is blocked while a sheet is open on it; the menus' keys
+    // still reach their items.
+    void menuKeysWorkWhileASheetIsOpen()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QKeySequence, key);
+        Shell shell(std::nullopt, sheet == QLatin1String("onboarding"));
+        AppModel& model = shell.model();
+        if (sheet == QLatin1String("add")) {
+            model.setShowingAdd(true);
+        } else if (sheet != QLatin1String("onboarding")) {
+            QVERIFY(model.add(QStringLiteral("https://a.example/"), QStringLiteral("A"), QStringLiteral("Inbox"),
+                              QString(), {}));
+            const SavedLink link = model.library().links().first();
+            if (sheet == QLatin1String("detail"))
+                model.setSelectedID(link.id);
+            else
+                model.setSharingLink(link);
+        }
+        QWidget* open = nullptr;
+        QTRY_VERIFY((open = shell.sheet(sheet)) && open->isActiveWindow());
+        QAction* item = shell.item(menu, title);
+        QVERIFY(item);
+        QSignalSpy triggered(item, &QAction::triggered);
+        QTest::keySequence(open, key);
+        QCOMPARE(triggered.count(), 1);
+    }
+
+    void hiddenWithASheetTheWindowComesBackWithIt_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("the tour") << "onboarding";
+        QTest::newRow("the add sheet") << "add";
+    }
+
+    void hiddenWithASheetTheWindowComesBackWithIt()
+    {
+        QFETCH(QString, sheet);
+        Shell shell(std::nullopt, sheet == QLatin1String("onboarding"));
+        AppModel& model = shell.model();
+        if (sheet == QLatin1String("add"))
+            model.setShowingAdd(true);
+        QPointer<QWidget> open;
+        QTRY_VERIFY((open = shell.sheet(sheet)) && open->isActiveWindow());
+
+        shell.item(QStringLiteral("Tuckery"), QStringLiteral("Hide Tuckery"))->trigger();
+        QVERIFY(!shell.window().isVisible());
+        QVERIFY(!open->isVisible());
+
+        shell.delegate->openLibrary();
+        QVERIFY(shell.window().isVisible());
+        QCOMPARE(shell.sheet(sheet), open.data());
+        QVERIFY(open->isVisible());
+        QTRY_VERIFY(open->isActiveWindow());
+
+        // The sheet closes as before, and Add Link opens a new one.
+        qobject_cast<QDialog*>(open.data())->reject();
+        QVERIFY(!model.showingAdd() && !model.showingOnboarding());
+        shell.delegate->addLink();
+        QTRY_VERIFY(shell.sheet(QStringLiteral("add")) && shell.sheet(QStringLiteral("add"))->isVisible());
+    }
+
+    // A sheet the model lets go of while the application is hidden stays closed when the window
+    // comes back.
+    void aSheetClosedWhileHiddenStaysClosed()
+    {
+        Shell shell;
+        shell.model().setShowingAdd(true);
+        QPointer<QWidget> open;
+        QTRY_VERIFY((open = shell.sheet(QStringLiteral("add"))) && open->isVisible());
+        shell.item(QStringLiteral("Tuckery"), QStringLiteral("Hide Tuckery"))->trigger();
+        QVERIFY(!open->isVisible());
+        shell.model().setShowingAdd(false);
+        shell.delegate->openLibrary();
+        QVERIFY(shell.window().isVisible());
+        QVERIFY(!open || !open->isVisible());
+        QVERIFY(!shell.sheet(QStringLiteral("add")));
     }
 
     void menuKeysWorkInThePanels()

@@ -7,6 +7,9 @@
 #include "shell/LibraryWindow.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -24,11 +27,12 @@ public:
     QStringList activated;
 };
 
-// Safari in front with one window of tabs.
-QJsonObject safariDesktop()
+// Safari in front with one window of these tabs (by default two).
+QJsonObject safariDesktop(const QJsonArray& tabs = {ModelFixture::tab(QStringLiteral("https://a.example/one"),
+                                                                      QStringLiteral("One")),
+                                                    ModelFixture::tab(QStringLiteral("https://b.example/two"),
+                                                                      QStringLiteral("Two"))})
 {
-    const QJsonArray tabs{ModelFixture::tab(QStringLiteral("https://a.example/one"), QStringLiteral("One")),
-                          ModelFixture::tab(QStringLiteral("https://b.example/two"), QStringLiteral("Two"))};
     return QJsonObject{
         {QStringLiteral("frontmost"), kSafari},
         {QStringLiteral("applications"),
@@ -131,6 +135,36 @@ private Q_SLOTS:
         QTRY_COMPARE(shell.model().tabSearch().tabs().size(), qsizetype(2));
         shell.model().tabSearch().activate(shell.model().tabSearch().tabs().at(1));
         QTRY_VERIFY(!panel->isVisible());
+    }
+
+    // On a screen of 1440 × 900 the panel is centred while it waits for the tabs, then grows
+    // with them; all of it stays on the screen, its last rows and key hints included.
+    void tabSearchStaysWholeOnAShortScreenAsItsRowsArrive()
+    {
+        Shell shell;
+        QJsonArray tabs;
+        for (int i = 1; i <= 30; ++i) {
+            tabs.append(ModelFixture::tab(QStringLiteral("https://tabs.example/%1").arg(i),
+                                          QStringLiteral("Open tab number %1").arg(i)));
+        }
+        shell.fixture.writeDesktop(safariDesktop(tabs));
+        QScreen* screen = QGuiApplication::screens().value(1);
+        QVERIFY(screen);
+        QCOMPARE(screen->geometry().size(), QSize(1440, 900));
+        const QPoint pointer = QCursor::pos();
+        auto restore = qScopeGuard([pointer] { QCursor::setPos(pointer); });
+        QCursor::setPos(screen->geometry().center());
+        const QRect area = screen->availableGeometry();
+
+        shell.delegate->openTabSearch();
+        TabSearchPanel* panel = shell.delegate->tabSearchPanel();
+        QVERIFY(area.contains(panel->frameGeometry()));
+        const int waiting = panel->height();
+        QTRY_COMPARE_WITH_TIMEOUT(shell.model().tabSearch().tabs().size(), qsizetype(30), 20000);
+        QTRY_VERIFY(panel->height() >= waiting + 300);
+        QVERIFY2(area.contains(panel->frameGeometry()),
+                 qPrintable(QStringLiteral("panel at %1,%2 %3×%4")
+                                .arg(panel->x()).arg(panel->y()).arg(panel->width()).arg(panel->height())));
     }
 
     void captureEditorTitleFollowsTheAction_data()
@@ -301,7 +335,7 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
-    useOffscreenScreens({QRect(0, 0, 1280, 1024)});
+    useOffscreenScreens({QRect(0, 0, 1280, 1024), QRect(1280, 0, 1440, 900)});
     QApplication application(argc, argv);
     tst_FloatingPanels test;
     return QTest::qExec(&test, argc, argv);

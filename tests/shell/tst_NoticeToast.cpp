@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -291,6 +293,26 @@ private Q_SLOTS:
         QCOMPARE(shell.announcer.announcements[0].text,
                  QStringLiteral("Tab saved. Ready in your library whenever you need it."));
         QCOMPARE(shell.announcer.announcements[0].priority, Announcer::Priority::high);
+    }
+
+    // This platform activates every window it shows, as some window systems do: the toast gives
+    // the keyboard straight back, to the field that had it.
+    void toastHandsBackTheKeyboardTheWindowSystemGaveIt()
+    {
+        Shell shell;
+        LibraryWindow* window = shell.delegate->libraryWindow();
+        auto* field = new QLineEdit(window->centralWidget());
+        field->show();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        shell.model().notify(saved());
+        CaptureNoticePanel* panel = shell.panel();
+        // Its exposure comes after its activation.
+        QTRY_VERIFY(panel->windowHandle() && panel->windowHandle()->isExposed());
+        QTRY_VERIFY(window->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->isActiveWindow());
     }
 };
 

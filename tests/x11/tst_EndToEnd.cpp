@@ -3,7 +3,10 @@
 // and what X reports and the files say checked after each step. A screenshot of the whole screen
 // is saved after every step (build/e2e/). Links the program opens go to a stand-in `xdg-open`
 // that writes them down.
+#include "ModelFixture.h"
 #include "PrivateXServer.h"
+
+#include "editors/TabSearchView.h"
 
 #include "library/LibraryFile.h"
 #include "UserDefaults.h"
@@ -138,6 +141,25 @@ class tst_EndToEnd : public QObject {
         return 0;
     }
 
+    // The height of the tab search once it shows what `query` finds among the open tabs of the
+    // simulated desktop: worked out on a model of this process, on the same X server and fonts
+    // as the program; 0 when the tabs could not be read.
+    int tabSearchHeight(const QString& query) const
+    {
+        ModelFixture fixture;
+        QFile::remove(fixture.desktopPath);
+        if (!QFile::copy(desktopPath(), fixture.desktopPath))
+            return 0;
+        AppModel& model = fixture.start();
+        TabSearchModel& search = model.tabSearch();
+        search.refresh();
+        if (!QTest::qWaitFor([&] { return !search.loading() && !search.tabs().isEmpty(); }, 20000))
+            return 0;
+        search.setQuery(query);
+        TabSearchView view(model);
+        return view.height();
+    }
+
     QJsonObject desktop() const
     {
         QFile file(desktopPath());
@@ -225,12 +247,16 @@ private Q_SLOTS:
         //    is open twice in Safari's front window; Down and Return choose the second copy, and
         //    the panel goes.
         QCOMPARE(activeTab(QStringLiteral("com.apple.Safari"), 4101), 1);
+        const int twoMatches = tabSearchHeight(QStringLiteral("bike lanes"));
+        QVERIFY(twoMatches > 0);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+o")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Search open tabs")).size(), 1, 20000);
         const QString tabSearch = visibleWindows(QStringLiteral("Search open tabs")).first();
         QTRY_COMPARE(focusedWindow(), tabSearch);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("bike lanes")});
-        QTest::qWait(500); // the tabs are read and ranked on the program's own loop
+        // The tabs are read and ranked on the program's own loop: the keys wait for the panel
+        // to show the two matches.
+        QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(tabSearch).height(), twoMatches, 20000);
         screenshot(QStringLiteral("tab-search"));
         xdotool({QStringLiteral("key"), QStringLiteral("Down")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
