@@ -142,6 +142,10 @@ void LibraryViews::Facts::follow(const LibraryChange& change)
 {
     if (!change.removed.isEmpty()) {
         const auto drop = [&change](auto& list) {
+            if (change.removed.size() == 1) {
+                list.removeAt(change.removed.front());
+                return;
+            }
             qsizetype next = 0;
             qsizetype index = 0;
             list.removeIf([&](const auto&) {
@@ -194,7 +198,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         QHash<QString, QList<SavedLink>> scopeLinks;
         std::optional<QSet<QUuid>> activeIDs;
         std::optional<QSet<QUuid>> archivedIDs;
-        std::optional<QHash<QString, QUuid>> firstOfIdentity;
+        std::optional<Identities> firstOfIdentity;
     };
     // Pieces still being worked out for the previous library are taken as they come: the next
     // ones follow them.
@@ -233,8 +237,12 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_sourceSize) {
         // The first link of every stored key is unchanged; the new links bring only keys that
         // were not stored.
-        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i)
-            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i) {
+            const QString key = Library::identity(links.at(i).url);
+            if (m_firstOfIdentity->first.contains(key))
+                m_firstOfIdentity->shared.insert(key);
+            m_firstOfIdentity->first.insert(key, links.at(i).id);
+        }
     } else {
         discarded->firstOfIdentity = std::exchange(m_firstOfIdentity, std::nullopt);
     }
@@ -252,10 +260,29 @@ void LibraryViews::follow(const Library& library, const LibraryChange& change, b
 {
     if (m_factsBuild.isValid())
         facts();
+    if (m_identityBuild.isValid())
+        firstWithIdentity(QString());
     std::shared_ptr<Facts> kept;
     if (m_facts && !change.whole)
         kept = std::exchange(m_facts, nullptr);
+    // Links taken out take their keys with them, unless another link has the same key (its
+    // first link is then looked for again).
+    std::optional<Identities> identities;
+    if (kept && m_firstOfIdentity && !change.removed.isEmpty() && change.insertedAtFront.isEmpty()
+        && change.replaced.isEmpty()) {
+        identities = std::exchange(m_firstOfIdentity, std::nullopt);
+        for (qsizetype position : change.removed) {
+            const QString key = Library::identity(kept->sources.at(position).url);
+            if (identities->shared.contains(key)) {
+                disposeOnWorker(std::exchange(identities, std::nullopt));
+                break;
+            }
+            identities->first.remove(key);
+        }
+    }
     reset(library, keepsStoredAddresses);
+    if (identities)
+        m_firstOfIdentity = std::move(identities);
     if (!change.whole && (m_previousAutoTagging || m_previousAutoTaggingBuild.isValid())
         && m_previousAutoTaggingGeneration + 1 == m_generation)
         m_autoTaggingChange = change;
@@ -594,16 +621,18 @@ const QSet<QUuid>& LibraryViews::archivedIDs()
     return *m_archivedIDs;
 }
 
-QHash<QString, QUuid> LibraryViews::firstOfIdentity(const QList<SavedLink>& links)
+LibraryViews::Identities LibraryViews::firstOfIdentity(const QList<SavedLink>& links)
 {
-    QHash<QString, QUuid> first;
-    first.reserve(links.size());
+    Identities identities;
+    identities.first.reserve(links.size());
     for (const SavedLink& link : links) {
         const QString key = Library::identity(link.url);
-        if (!first.contains(key))
-            first.insert(key, link.id);
+        if (!identities.first.contains(key))
+            identities.first.insert(key, link.id);
+        else
+            identities.shared.insert(key);
     }
-    return first;
+    return identities;
 }
 
 std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
@@ -614,8 +643,8 @@ std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
         else
             m_firstOfIdentity = firstOfIdentity(links());
     }
-    const auto found = m_firstOfIdentity->constFind(key);
-    if (found == m_firstOfIdentity->cend())
+    const auto found = m_firstOfIdentity->first.constFind(key);
+    if (found == m_firstOfIdentity->first.cend())
         return std::nullopt;
     for (qsizetype i = 0; i < links().size(); ++i) {
         if (links().at(i).id == found.value())
