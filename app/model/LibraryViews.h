@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 // The list state of the library window: scope, refinements and the typed query.
@@ -96,6 +97,21 @@ public:
 
     // True when the link at `index` is in the scope named by `filter`.
     static bool isInScope(const SavedLink& link, const QString& filter);
+
+    // A link as the best matches order it: a higher relevance first, then the later creation
+    // date; links equal on both keep their order.
+    struct Ranked {
+        int relevance = 0;
+        double createdAt = 0;
+        qsizetype position = 0;
+
+        static bool before(const Ranked& a, const Ranked& b);
+        bool operator==(const Ranked&) const = default;
+    };
+    // Puts the links in that order: the one the list shows, and the plain stable sort it must
+    // equal (tests).
+    static void rank(std::vector<Ranked>& ranked);
+    static void rankBySorting(std::vector<Ranked>& ranked);
 
 private:
     struct Facts;

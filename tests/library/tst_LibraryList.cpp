@@ -271,7 +271,8 @@ void LibraryList::aChangedLibraryIsGroupedAsGroupingItAfreshWould()
     int saved = 0;
     const auto save = [&](double createdAt) {
         clock = createdAt;
-        QVERIFY(model.add(QStringLiteral("https://new.example/%1").arg(++saved), QStringLiteral("Saved %1").arg(saved),
+        ++saved;
+        QVERIFY(model.add(QStringLiteral("https://new.example/%1").arg(saved), QStringLiteral("Saved %1").arg(saved),
                           QStringLiteral("Inbox"), QString(), {}));
         clock = LibraryTest::now;
     };
