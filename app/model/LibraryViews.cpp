@@ -524,8 +524,12 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
             if (keep(i))
                 positions.append(i);
         }
+    } else if (scope == Scope::everything && !domain && !state.notesOnly && !tagKey) {
+        positions = queryMatches(query); // every match is kept
     } else {
-        for (qsizetype i : queryMatches(query)) {
+        const QList<qsizetype> matches = queryMatches(query);
+        positions.reserve(matches.size());
+        for (qsizetype i : matches) {
             if (keep(i))
                 positions.append(i);
         }
