@@ -4,7 +4,8 @@
 // until the list's rows show it.
 //
 // "Time" is wall time, "CPU" the CPU time of the whole process over the same span (worker
-// threads included), so work moved off the main thread still shows.
+// threads included), so work moved off the main thread still shows; "main_cpu_ms" is the main
+// thread's own CPU time, which a machine busy with other work disturbs less than wall time.
 #include "LibraryGenerator.h"
 
 #include "library/LibraryListModel.h"
@@ -26,6 +27,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -80,6 +83,20 @@ Bench& bench()
     return *made;
 }
 
+// The CPU time of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Adds the main thread's CPU time per iteration to the figures.
+void reportMainCpu(benchmark::State& state, double seconds)
+{
+    state.counters["main_cpu_ms"] = benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
 // What the window does before its next frame: the waiting rebuild, the row count, and the text
 // of one screen of rows from `first`. Answers the number of rows.
 int show(LibraryListModel& list, int first = 0)
@@ -124,6 +141,7 @@ void BM_ListKeystroke(benchmark::State& state)
     show(*b.list);
     const qsizetype length = state.range(0);
     int rows = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearSearch(b);
@@ -132,9 +150,12 @@ void BM_ListKeystroke(benchmark::State& state)
             show(*b.list);
         }
         state.ResumeTiming();
+        cpu -= threadCpuSeconds();
         model.setQuery(kTyped.left(length));
         rows = show(*b.list);
+        cpu += threadCpuSeconds();
     }
+    reportMainCpu(state, cpu);
     model.setQuery(QString());
     show(*b.list);
     state.SetLabel(QStringLiteral("\"%1\"").arg(kTyped.left(length)).toStdString());
@@ -155,13 +176,17 @@ void BM_ListFirstKeystroke(benchmark::State& state, const QString& letter)
     model.clearFilters();
     show(*b.list);
     int rows = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearSearch(b);
         state.ResumeTiming();
+        cpu -= threadCpuSeconds();
         model.setQuery(letter);
         rows = show(*b.list);
+        cpu += threadCpuSeconds();
     }
+    reportMainCpu(state, cpu);
     model.setQuery(QString());
     show(*b.list);
     state.counters["rows"] = rows;
@@ -228,11 +253,14 @@ void BM_ListChangeSettled(benchmark::State& state, Change kind)
     AppModel& model = *b.model;
     model.clearFilters();
     show(*b.list);
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         settle(model);
         state.ResumeTiming();
+        cpu -= threadCpuSeconds();
         const Made made = makeChange(b, kind);
+        cpu += threadCpuSeconds();
         state.PauseTiming();
         if (!made.shown) {
             state.SkipWithError("the list does not show the change");
@@ -243,6 +271,7 @@ void BM_ListChangeSettled(benchmark::State& state, Change kind)
         show(*b.list);
         state.ResumeTiming();
     }
+    reportMainCpu(state, cpu);
     state.counters["links"] = double(model.library().links().size());
 }
 BENCHMARK_CAPTURE(BM_ListChangeSettled, capture, Change::capture)
@@ -258,12 +287,15 @@ void BM_ListChangeBackToBack(benchmark::State& state, Change kind)
     AppModel& model = *b.model;
     model.clearFilters();
     show(*b.list);
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         settle(model);
         const Made first = makeChange(b, kind);
         state.ResumeTiming();
+        cpu -= threadCpuSeconds();
         const Made second = makeChange(b, kind);
+        cpu += threadCpuSeconds();
         state.PauseTiming();
         if (!first.shown || !second.shown) {
             state.SkipWithError("the list does not show the change");
@@ -275,6 +307,7 @@ void BM_ListChangeBackToBack(benchmark::State& state, Change kind)
         show(*b.list);
         state.ResumeTiming();
     }
+    reportMainCpu(state, cpu);
     state.counters["links"] = double(model.library().links().size());
 }
 BENCHMARK_CAPTURE(BM_ListChangeBackToBack, capture, Change::capture)
