@@ -180,6 +180,7 @@ private Q_SLOTS:
     void typedQueriesAreRankedAsThePlainOrderRanksThem_data();
     void typedQueriesAreRankedAsThePlainOrderRanksThem();
     void rankingByRunsEqualsTheStableSort_data();
+    void aDeletedAddressCanBeSavedAgain();
     void rankingByRunsEqualsTheStableSort();
 
 private:
@@ -610,6 +611,40 @@ void ModelViews::rankingByRunsEqualsTheStableSort()
     QCOMPARE(ranked.size(), sorted.size());
     for (size_t i = 0; i < ranked.size(); ++i)
         QCOMPARE(ranked[i].position, sorted[i].position);
+}
+
+// After a deletion the model still knows which addresses are stored: the deleted link's address
+// can be saved again, and an address another link also holds stays saved.
+void ModelViews::aDeletedAddressCanBeSavedAgain()
+{
+    Library library;
+    library.setLinks({ModelFixture::link("https://a.example/one", "One"),
+                      ModelFixture::link("https://b.example/two", "Two"),
+                      ModelFixture::link("https://b.example/two", "Two again"),
+                      ModelFixture::link("https://c.example/three", "Three")});
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    model.prepareDerivedState();
+    const auto add = [&model](const QString& url) {
+        QVERIFY(model.add(url, QStringLiteral("Again"), QStringLiteral("Inbox"), QString(), {}));
+    };
+
+    model.deleteLink(linkTitled(model, QStringLiteral("One")));
+    add(QStringLiteral("https://a.example/one"));
+    QCOMPARE(model.library().links().size(), 4);
+    QCOMPARE(model.library().links().front().title, QStringLiteral("Again"));
+
+    model.deleteLink(linkTitled(model, QStringLiteral("Two")));
+    add(QStringLiteral("https://b.example/two"));
+    QCOMPARE(model.library().links().size(), 3);
+    QVERIFY(model.toast());
+    QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
+
+    add(QStringLiteral("https://c.example/three"));
+    QCOMPARE(model.library().links().size(), 3);
+    QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
+    model.flush();
 }
 
 QTEST_MAIN(ModelViews)
