@@ -12,9 +12,14 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
+
+// A change that moves more links than this is followed by building the day index again.
+constexpr qsizetype kMostLinksFollowed = 64;
 
 const SavedLink& emptyLink()
 {
@@ -38,7 +43,9 @@ LibraryListModel::LibraryListModel(AppModel& model, QObject* parent)
     connect(&m_midnight, &QTimer::timeout, this, &LibraryListModel::readClock);
 
     connect(&model, &AppModel::libraryChanged, this, [this] {
-        m_days.valid = false;
+        const LibraryChange* change = m_model.libraryChangeBeingReported();
+        if (m_days.valid && (!change || !followDays(*change)))
+            m_days.valid = false;
         schedule(true);
     });
     for (auto changed : {&AppModel::filterChanged, &AppModel::queryChanged, &AppModel::searchEverywhereChanged,
@@ -199,14 +206,114 @@ void LibraryListModel::buildDayIndex(const QList<SavedLink>& links)
     index.order.reserve(links.size());
     index.groupStarts.reserve(days.size() + 1);
     index.labels.reserve(days.size());
+    index.dayStarts.reserve(days.size());
     for (const LinkDay& day : days) {
         index.groupStarts.append(qint32(index.order.size()));
         index.labels.append(day.label());
+        index.dayStarts.append(day.id().toMSecsSinceEpoch());
         for (qsizetype i = 0; i < day.count(); ++i)
             index.order.append(qint32(day.position(i)));
     }
     index.groupStarts.append(qint32(index.order.size()));
     m_days = std::move(index);
+    ++m_dayIndexBuilds;
+}
+
+bool LibraryListModel::followDays(const LibraryChange& change)
+{
+    const QList<SavedLink>& links = m_model.library().links();
+    const qsizetype inserted = change.insertedAtFront.size();
+    if (change.whole || inserted + change.replaced.size() > kMostLinksFollowed
+        || m_days.date != localDate(m_now) || m_days.zone != QTimeZone::systemTimeZoneId()
+        || m_days.order.size() - change.removed.size() + inserted != links.size()
+        || links.size() >= std::numeric_limits<qint32>::max())
+        return false;
+    DayIndex& days = m_days;
+
+    // The links taken out leave their groups; the others move up past them and down past the
+    // links put in at the front.
+    if (!change.removed.isEmpty() || inserted > 0) {
+        QList<qint32> renumbered(days.order.size());
+        qsizetype gone = 0;
+        for (qsizetype p = 0; p < renumbered.size(); ++p) {
+            const bool removed = gone < change.removed.size() && change.removed[gone] == p;
+            gone += removed;
+            renumbered[p] = removed ? -1 : qint32(p - gone + inserted);
+        }
+        qsizetype kept = 0;
+        for (qsizetype g = 0; g + 1 < days.groupStarts.size(); ++g) {
+            const qsizetype from = days.groupStarts[g];
+            const qsizetype to = days.groupStarts[g + 1];
+            days.groupStarts[g] = qint32(kept);
+            for (qsizetype k = from; k < to; ++k) {
+                if (const qint32 position = renumbered[days.order[k]]; position >= 0)
+                    days.order[kept++] = position;
+            }
+        }
+        days.order.resize(kept);
+        days.groupStarts.last() = qint32(kept);
+    }
+
+    const auto takeOut = [&days](qsizetype k) {
+        days.order.removeAt(k);
+        for (qsizetype g = days.groupStarts.size() - 1; g >= 0 && days.groupStarts[g] > k; --g)
+            --days.groupStarts[g];
+    };
+    // A replaced link may have another date: it is taken out and put in again.
+    QList<qsizetype> placed(inserted);
+    std::iota(placed.begin(), placed.end(), qsizetype(0));
+    for (const auto& entry : change.replaced) {
+        const qsizetype position = entry.first;
+        if (placed.contains(position))
+            continue;
+        const qsizetype k = days.order.indexOf(qint32(position));
+        if (k < 0)
+            return false;
+        takeOut(k);
+        placed.append(position);
+    }
+    std::sort(placed.begin(), placed.end());
+
+    // Each placed link goes into the group of its day (made when there is none yet), where the
+    // day's newer links and its links of the same instant that come earlier in the library
+    // stay before it, as LinkDay::group orders them.
+    for (const LinkDay& day : LinkDay::group(links, placed, m_now, QTimeZone::systemTimeZone(), QLocale())) {
+        const qint64 start = day.id().toMSecsSinceEpoch();
+        const auto after = std::lower_bound(days.dayStarts.cbegin(), days.dayStarts.cend(), start,
+                                            [](qint64 a, qint64 b) { return a > b; });
+        const qsizetype g = after - days.dayStarts.cbegin();
+        if (g == days.dayStarts.size() || days.dayStarts[g] != start) {
+            days.dayStarts.insert(g, start);
+            days.labels.insert(g, day.label());
+            days.groupStarts.insert(g, days.groupStarts[g]);
+        }
+        for (qsizetype i = 0; i < day.count(); ++i) {
+            const qint32 position = qint32(day.position(i));
+            const double createdAt = links[position].createdAt;
+            qsizetype k = days.groupStarts[g];
+            const qsizetype end = days.groupStarts[g + 1];
+            for (; k < end; ++k) {
+                const double other = links[days.order[k]].createdAt;
+                if (std::isnan(other) || std::isnan(createdAt))
+                    return false; // not an order LinkDay::group keeps
+                if (!(other > createdAt || (other == createdAt && days.order[k] < position)))
+                    break;
+            }
+            days.order.insert(k, position);
+            for (qsizetype h = g + 1; h < days.groupStarts.size(); ++h)
+                ++days.groupStarts[h];
+        }
+    }
+
+    // Groups left without links go.
+    for (qsizetype g = days.dayStarts.size() - 1; g >= 0; --g) {
+        if (days.groupStarts[g] == days.groupStarts[g + 1]) {
+            days.groupStarts.removeAt(g);
+            days.labels.removeAt(g);
+            days.dayStarts.removeAt(g);
+        }
+    }
+    return true;
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryChange.h"
 #include "library/SavedLink.h"
 
 #include <QAbstractListModel>
@@ -62,6 +63,8 @@ public:
     bool isRefreshPending() const { return m_pending; }
     // How many times the rows were rebuilt (tests).
     int refreshCount() const { return m_refreshCount; }
+    // How many times the whole library was grouped by day (tests).
+    int dayIndexBuildCount() const { return m_dayIndexBuilds; }
 
     // The instant the day groups are computed against: the model's clock when the list is
     // entered and at each midnight.
@@ -82,6 +85,9 @@ private:
     void groupByDay(const QList<SavedLink>& links, const QList<qsizetype>& positions, QList<qint64>& rows,
                     QList<Group>& groups);
     void buildDayIndex(const QList<SavedLink>& links);
+    // Makes the day index follow a change of the library; false when it cannot (it must then
+    // be built again).
+    bool followDays(const LibraryChange& change);
     void scheduleMidnight();
     QDateTime clock() const;
 
@@ -95,12 +101,13 @@ private:
     bool m_libraryChanged = false;
     bool m_listChanged = false; // the scope, a refinement or the query
     int m_refreshCount = 0;
+    int m_dayIndexBuilds = 0;
     QDateTime m_now;
     QTimer m_midnight;
 
-    // The whole library grouped by day, kept while the library and the day stay the same: a
-    // scope or a refinement that leaves many links then takes its groups from here in one pass
-    // instead of grouping them again.
+    // The whole library grouped by day, kept while the day stays the same and following each
+    // change of the library: a scope or a refinement that leaves many links then takes its
+    // groups from here in one pass instead of grouping them again.
     struct DayIndex {
         bool valid = false;
         QDate date;                // the local day it was made on
@@ -108,6 +115,7 @@ private:
         QList<qint32> order;       // every position, as the groups list them
         QList<qint32> groupStarts; // where each group starts in `order`, then order's size
         QStringList labels;
+        QList<qint64> dayStarts;   // each group's LinkDay::id, in ms since 1970
     };
     DayIndex m_days;
 };

@@ -128,6 +128,10 @@ public:
 
     // --- Published state ----------------------------------------------------------------------
     const Library& library() const { return m_library; }
+    // While libraryChanged is emitted: how the library changed, when the change was made where
+    // its links lie (a list can then follow it instead of starting again); null otherwise, and
+    // after a whole new library.
+    const LibraryChange* libraryChangeBeingReported() const { return m_changeBeingReported; }
     const QString& filter() const { return m_filter; }
     void setFilter(const QString& filter);
     const QString& query() const { return m_query; }
@@ -467,6 +471,7 @@ private:
     // What the list views and the tag suggestions derive from the library, computed at most
     // once per library change.
     mutable LibraryViews m_views;
+    const LibraryChange* m_changeBeingReported = nullptr;
 
     // Writes the library file; the changes it has not confirmed yet, oldest first.
     std::unique_ptr<LibraryWriter> m_writer;

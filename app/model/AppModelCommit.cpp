@@ -120,7 +120,9 @@ void AppModel::libraryReplaced(bool keepsStoredAddresses, const LibraryChange* c
         m_views.reset(m_library, keepsStoredAddresses);
     if (m_autoTaggingEnabled)
         m_views.prepareAutoTagging();
+    m_changeBeingReported = change;
     Q_EMIT libraryChanged();
+    m_changeBeingReported = nullptr;
 }
 
 bool AppModel::insertLinks(const QList<SavedLink>& batch,

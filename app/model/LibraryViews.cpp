@@ -8,9 +8,13 @@
 #include "search/NameOrder.h"
 #include "search/TextRules.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <latch>
 #include <vector>
 
 namespace {
@@ -27,6 +31,42 @@ Scope scopeNamed(const QString& filter)
            : filter == kFavorites ? Scope::favorites
            : filter == kArchive   ? Scope::archive
                                   : Scope::collection;
+}
+
+// Runs work(begin, end) over [0, count) in blocks, on the calling thread and on the threads of
+// the global pool that are free; returns once every block is done. A pool thread that starts
+// after the caller took the last block does nothing.
+template <typename Work>
+void inBlocks(qsizetype count, qsizetype blockSize, const Work& work)
+{
+    const qsizetype blocks = (count + blockSize - 1) / blockSize;
+    if (blocks <= 1) {
+        work(qsizetype(0), count);
+        return;
+    }
+    struct Shared {
+        explicit Shared(qsizetype blocks) : finished(blocks) {}
+        std::atomic<qsizetype> next{0};
+        std::latch finished;
+    };
+    auto shared = std::make_shared<Shared>(blocks);
+    const auto run = [shared, blocks, count, blockSize, &work] {
+        for (qsizetype b; (b = shared->next.fetch_add(1)) < blocks;) {
+            work(b * blockSize, std::min(count, (b + 1) * blockSize));
+            shared->finished.count_down();
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype helpers = std::min<qsizetype>(pool->maxThreadCount(), blocks - 1);
+    for (qsizetype i = 0; i < helpers; ++i) {
+        pool->start([shared, blocks, run] {
+            // Only a block taken before the caller finished touches the work.
+            if (shared->next.load() < blocks)
+                run();
+        });
+    }
+    run();
+    shared->finished.wait();
 }
 
 bool inScope(const SavedLink& link, Scope scope, const QString& filter)
@@ -142,6 +182,10 @@ void LibraryViews::Facts::follow(const LibraryChange& change)
 {
     if (!change.removed.isEmpty()) {
         const auto drop = [&change](auto& list) {
+            if (change.removed.size() == 1) {
+                list.removeAt(change.removed.front());
+                return;
+            }
             qsizetype next = 0;
             qsizetype index = 0;
             list.removeIf([&](const auto&) {
@@ -194,7 +238,7 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
         QHash<QString, QList<SavedLink>> scopeLinks;
         std::optional<QSet<QUuid>> activeIDs;
         std::optional<QSet<QUuid>> archivedIDs;
-        std::optional<QHash<QString, QUuid>> firstOfIdentity;
+        std::optional<Identities> firstOfIdentity;
     };
     // Pieces still being worked out for the previous library are taken as they come: the next
     // ones follow them.
@@ -233,8 +277,12 @@ void LibraryViews::reset(const Library& library, bool keepsStoredAddresses)
     if (m_firstOfIdentity && keepsStoredAddresses && links.size() >= m_sourceSize) {
         // The first link of every stored key is unchanged; the new links bring only keys that
         // were not stored.
-        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i)
-            m_firstOfIdentity->insert(Library::identity(links.at(i).url), links.at(i).id);
+        for (qsizetype i = links.size() - m_sourceSize - 1; i >= 0; --i) {
+            const QString key = Library::identity(links.at(i).url);
+            if (m_firstOfIdentity->first.contains(key))
+                m_firstOfIdentity->shared.insert(key);
+            m_firstOfIdentity->first.insert(key, links.at(i).id);
+        }
     } else {
         discarded->firstOfIdentity = std::exchange(m_firstOfIdentity, std::nullopt);
     }
@@ -252,10 +300,29 @@ void LibraryViews::follow(const Library& library, const LibraryChange& change, b
 {
     if (m_factsBuild.isValid())
         facts();
+    if (m_identityBuild.isValid())
+        firstWithIdentity(QString());
     std::shared_ptr<Facts> kept;
     if (m_facts && !change.whole)
         kept = std::exchange(m_facts, nullptr);
+    // Links taken out take their keys with them, unless another link has the same key (its
+    // first link is then looked for again).
+    std::optional<Identities> identities;
+    if (kept && m_firstOfIdentity && !change.removed.isEmpty() && change.insertedAtFront.isEmpty()
+        && change.replaced.isEmpty()) {
+        identities = std::exchange(m_firstOfIdentity, std::nullopt);
+        for (qsizetype position : change.removed) {
+            const QString key = Library::identity(kept->sources.at(position).url);
+            if (identities->shared.contains(key)) {
+                disposeOnWorker(std::exchange(identities, std::nullopt));
+                break;
+            }
+            identities->first.remove(key);
+        }
+    }
     reset(library, keepsStoredAddresses);
+    if (identities)
+        m_firstOfIdentity = std::move(identities);
     if (!change.whole && (m_previousAutoTagging || m_previousAutoTaggingBuild.isValid())
         && m_previousAutoTaggingGeneration + 1 == m_generation)
         m_autoTaggingChange = change;
@@ -457,8 +524,12 @@ QList<qsizetype> LibraryViews::visiblePositions(const LibraryListState& state)
             if (keep(i))
                 positions.append(i);
         }
+    } else if (scope == Scope::everything && !domain && !state.notesOnly && !tagKey) {
+        positions = queryMatches(query); // every match is kept
     } else {
-        for (qsizetype i : queryMatches(query)) {
+        const QList<qsizetype> matches = queryMatches(query);
+        positions.reserve(matches.size());
+        for (qsizetype i : matches) {
             if (keep(i))
                 positions.append(i);
         }
@@ -473,30 +544,73 @@ QList<qsizetype> LibraryViews::bestMatchPositions(const LibraryListState& state)
         return m_lastBestMatches->second;
     const QList<qsizetype> positions = visiblePositions(state);
     const LinkSearch::PreparedQuery query(state.query);
-    // Each link is scored once; the sort then compares numbers only.
-    struct Ranked {
-        int relevance;
-        double createdAt;
-        qsizetype position;
-    };
-    std::vector<Ranked> ranked;
-    ranked.reserve(positions.size());
     const LinkSearchIndex* index = query.isBlank() ? nullptr : &search();
-    for (qsizetype position : positions) {
-        const int relevance = index ? index->score(position, query, false).value_or(0) : 0;
-        ranked.push_back({relevance, links().at(position).createdAt, position});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.relevance != b.relevance)
-            return a.relevance > b.relevance;
-        return a.createdAt > b.createdAt;
+    // Each link is scored once, many in blocks side by side; the order then compares numbers
+    // only.
+    std::vector<Ranked> ranked(size_t(positions.size()));
+    const QList<SavedLink>& all = links();
+    inBlocks(positions.size(), 4096, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const qsizetype position = positions[i];
+            const int relevance = index ? index->score(position, query, false).value_or(0) : 0;
+            ranked[size_t(i)] = Ranked{relevance, all.at(position).createdAt, position};
+        }
     });
+    rank(ranked);
     QList<qsizetype> ordered;
     ordered.reserve(qsizetype(ranked.size()));
     for (const Ranked& r : ranked)
         ordered.append(r.position);
     m_lastBestMatches.emplace(state, ordered);
     return ordered;
+}
+
+bool LibraryViews::Ranked::before(const Ranked& a, const Ranked& b)
+{
+    if (a.relevance != b.relevance)
+        return a.relevance > b.relevance;
+    return a.createdAt > b.createdAt;
+}
+
+void LibraryViews::rankBySorting(std::vector<Ranked>& ranked)
+{
+    std::stable_sort(ranked.begin(), ranked.end(), &Ranked::before);
+}
+
+void LibraryViews::rank(std::vector<Ranked>& ranked)
+{
+    // The relevances are small numbers: the links go into one run per relevance, highest first,
+    // keeping their order; then each run is put in date order, which for a library kept newest
+    // first (as saving keeps it) it is already in. A date that is not a number orders nothing
+    // for certain, and is left to the sort.
+    int highest = 0;
+    for (const Ranked& r : ranked) {
+        if (r.relevance < 0 || std::isnan(r.createdAt)) {
+            rankBySorting(ranked);
+            return;
+        }
+        highest = std::max(highest, r.relevance);
+    }
+    if (highest > 1 << 20) {
+        rankBySorting(ranked);
+        return;
+    }
+    std::vector<qsizetype> starts(size_t(highest) + 2, 0);
+    for (const Ranked& r : ranked)
+        ++starts[size_t(highest - r.relevance) + 1];
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
+    std::vector<Ranked> runs(ranked.size());
+    std::vector<qsizetype> next(starts.begin(), starts.end() - 1);
+    for (const Ranked& r : ranked)
+        runs[size_t(next[size_t(highest - r.relevance)]++)] = r;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        const auto begin = runs.begin() + starts[k];
+        const auto end = runs.begin() + starts[k + 1];
+        if (!std::is_sorted(begin, end, &Ranked::before))
+            std::stable_sort(begin, end, &Ranked::before);
+    }
+    ranked = std::move(runs);
 }
 
 QList<TagSummary> LibraryViews::summarize(const std::function<bool(qsizetype)>& includes)
@@ -594,16 +708,18 @@ const QSet<QUuid>& LibraryViews::archivedIDs()
     return *m_archivedIDs;
 }
 
-QHash<QString, QUuid> LibraryViews::firstOfIdentity(const QList<SavedLink>& links)
+LibraryViews::Identities LibraryViews::firstOfIdentity(const QList<SavedLink>& links)
 {
-    QHash<QString, QUuid> first;
-    first.reserve(links.size());
+    Identities identities;
+    identities.first.reserve(links.size());
     for (const SavedLink& link : links) {
         const QString key = Library::identity(link.url);
-        if (!first.contains(key))
-            first.insert(key, link.id);
+        if (!identities.first.contains(key))
+            identities.first.insert(key, link.id);
+        else
+            identities.shared.insert(key);
     }
-    return first;
+    return identities;
 }
 
 std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
@@ -614,8 +730,8 @@ std::optional<qsizetype> LibraryViews::firstWithIdentity(const QString& key)
         else
             m_firstOfIdentity = firstOfIdentity(links());
     }
-    const auto found = m_firstOfIdentity->constFind(key);
-    if (found == m_firstOfIdentity->cend())
+    const auto found = m_firstOfIdentity->first.constFind(key);
+    if (found == m_firstOfIdentity->first.cend())
         return std::nullopt;
     for (qsizetype i = 0; i < links().size(); ++i) {
         if (links().at(i).id == found.value())

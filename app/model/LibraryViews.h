@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 // The list state of the library window: scope, refinements and the typed query.
@@ -97,12 +98,32 @@ public:
     // True when the link at `index` is in the scope named by `filter`.
     static bool isInScope(const SavedLink& link, const QString& filter);
 
+    // A link as the best matches order it: a higher relevance first, then the later creation
+    // date; links equal on both keep their order.
+    struct Ranked {
+        int relevance = 0;
+        double createdAt = 0;
+        qsizetype position = 0;
+
+        static bool before(const Ranked& a, const Ranked& b);
+        bool operator==(const Ranked&) const = default;
+    };
+    // Puts the links in that order: the one the list shows, and the plain stable sort it must
+    // equal (tests).
+    static void rank(std::vector<Ranked>& ranked);
+    static void rankBySorting(std::vector<Ranked>& ranked);
+
 private:
     struct Facts;
     const Facts& facts();
     static std::shared_ptr<Facts> computeFacts(const QList<SavedLink>& links,
                                                std::shared_ptr<Facts> previous);
-    static QHash<QString, QUuid> firstOfIdentity(const QList<SavedLink>& links);
+    // Duplicate key → id of the first link with it, and the keys more than one link has.
+    struct Identities {
+        QHash<QString, QUuid> first;
+        QSet<QString> shared;
+    };
+    static Identities firstOfIdentity(const QList<SavedLink>& links);
     // The search index of the current library.
     const LinkSearchIndex& search();
     // The positions of the links that match a query that is not blank.
@@ -115,9 +136,9 @@ private:
     const QList<SavedLink>* m_source = nullptr;
     qsizetype m_sourceSize = 0;
     QList<SavedLink> m_none;
-    // Duplicate key → id of the first link with it. Kept across a change that only puts new
-    // links at the front (the common save), rebuilt after any other change.
-    std::optional<QHash<QString, QUuid>> m_firstOfIdentity;
+    // Kept across a change that only puts new links at the front (the common save) or only
+    // takes links out, rebuilt after any other change.
+    std::optional<Identities> m_firstOfIdentity;
     std::shared_ptr<Facts> m_facts;
     // The last facts prepared, over an earlier library: the next ones compute only the links
     // that changed.
@@ -128,7 +149,7 @@ private:
     // Pieces being worked out on workers (prepareInBackground).
     QFuture<std::shared_ptr<Facts>> m_factsBuild;
     QFuture<std::shared_ptr<LinkSearchIndex>> m_searchBuild;
-    QFuture<QHash<QString, QUuid>> m_identityBuild;
+    QFuture<Identities> m_identityBuild;
     std::optional<QList<TagSummary>> m_allTags;
     QList<QString> m_allTagsFolded;
     std::optional<QStringList> m_domains;

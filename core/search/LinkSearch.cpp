@@ -238,9 +238,17 @@ char32_t codePointAt(const uchar* text, qsizetype size, qsizetype index)
     return unit;
 }
 
+bool isAsciiLetterOrDigit(uchar b)
+{
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+}
+
 // True when the user-perceived character that ends just before `index` is a letter or number.
 bool wordCharacterEndsAt(const uchar* text, qsizetype index)
 {
+    // A byte below 0x80 is a whole character, and never a mark.
+    if (index > 0 && text[index - 1] < 0x80)
+        return isAsciiLetterOrDigit(text[index - 1]);
     while (index > 0) {
         qsizetype start = unitStartBefore(text, index);
         int length = 1;
@@ -266,6 +274,8 @@ bool continuesAt(const uchar* text, qsizetype size, qsizetype index)
 {
     if (index >= size)
         return false;
+    if (text[index] < 0x80)
+        return isAsciiLetterOrDigit(text[index]);
     const char32_t c = codePointAt(text, size, index);
     return isWordCharacter(c) || isMark(c);
 }

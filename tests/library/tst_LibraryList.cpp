@@ -102,6 +102,8 @@ private Q_SLOTS:
     void headingsRollOverAtMidnight();
     void everyScopeIsGroupedAsItsOwnLinksWouldBe_data();
     void everyScopeIsGroupedAsItsOwnLinksWouldBe();
+    void aChangedLibraryIsGroupedAsGroupingItAfreshWould_data();
+    void aChangedLibraryIsGroupedAsGroupingItAfreshWould();
     void rowPartsCallTheModel_data();
     void rowPartsCallTheModel();
     void menusOfARow_data();
@@ -203,6 +205,114 @@ void LibraryList::everyScopeIsGroupedAsItsOwnLinksWouldBe()
     model.favorite(model.library().links().at(1));
     QTRY_VERIFY(model.library().links().at(1).isFavorite);
     same();
+}
+
+void LibraryList::aChangedLibraryIsGroupedAsGroupingItAfreshWould_data()
+{
+    // Steps, each made on the library the step before left; `followed`: the list follows them
+    // without grouping the whole library again.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("a link saved now") << QStringList{"save now"} << true;
+    QTest::newRow("links saved at one instant") << QStringList{"save now", "save now", "save now"} << true;
+    QTest::newRow("a link of an older day") << QStringList{"save 10 days ago"} << true;
+    QTest::newRow("a link made when another was") << QStringList{"save when link 5 was"} << true;
+    QTest::newRow("a link of a day without links") << QStringList{"save 400 days ago"} << true;
+    QTest::newRow("an edit") << QStringList{"edit"} << true;
+    QTest::newRow("a favourite") << QStringList{"favourite"} << true;
+    QTest::newRow("an archived link") << QStringList{"archive"} << true;
+    QTest::newRow("a deletion") << QStringList{"delete"} << true;
+    QTest::newRow("the only link of its day deleted") << QStringList{"delete the lone link"} << true;
+    QTest::newRow("the archive emptied") << QStringList{"empty the archive"} << true;
+    QTest::newRow("one change after another")
+        << QStringList{"save now", "edit", "save 400 days ago", "delete", "save when link 5 was",
+                       "archive", "favourite", "delete the lone link", "empty the archive", "save now"}
+        << true;
+    QTest::newRow("a tag renamed") << QStringList{"rename a tag"} << false;
+    QTest::newRow("a change undone") << QStringList{"save now", "undo"} << false;
+}
+
+void LibraryList::aChangedLibraryIsGroupedAsGroupingItAfreshWould()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, followed);
+    // Links over many days, out of order, several made at the same instant, some archived, and
+    // one alone on its day.
+    QList<SavedLink> links;
+    for (int i = 0; i < 300; ++i) {
+        const double age = (i * 7919 % 300) * 5 * LibraryTest::hour + (i % 5 == 0 ? 0 : i);
+        SavedLink made = LibraryTest::link(QStringLiteral("https://site%1.example/%2").arg(i % 13).arg(i),
+                                           QStringLiteral("Link %1").arg(i), age, {QStringLiteral("common")});
+        made.isArchived = i % 9 == 0;
+        links.append(made);
+    }
+    links.append(LibraryTest::link(QStringLiteral("https://alone.example/"), QStringLiteral("Lone link"),
+                                   200 * LibraryTest::day));
+    Library library;
+    library.setLinks(links);
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppEnvironment environment = fixture.environment();
+    double clock = LibraryTest::now;
+    environment.now = [&clock] { return clock; };
+    AppModel model(environment);
+    LibraryListModel rows(model);
+    rows.refreshNow();
+    const int builds = rows.dayIndexBuildCount();
+    QCOMPARE(builds, 1);
+
+    const auto rowsOf = [](const LibraryListModel& list) {
+        QStringList shown;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            shown << (list.isHeading(row) ? list.group(list.groupIndex(row)).label + QStringLiteral(" (")
+                                                + QString::number(list.group(list.groupIndex(row)).count) + u')'
+                                          : QString::number(list.linkPosition(row)));
+        }
+        return shown;
+    };
+    int saved = 0;
+    const auto save = [&](double createdAt) {
+        clock = createdAt;
+        ++saved;
+        QVERIFY(model.add(QStringLiteral("https://new.example/%1").arg(saved), QStringLiteral("Saved %1").arg(saved),
+                          QStringLiteral("Inbox"), QString(), {}));
+        clock = LibraryTest::now;
+    };
+    const auto at = [&model](qsizetype position) { return model.library().links().at(position); };
+    for (const QString& step : std::as_const(steps)) {
+        if (step == u"save now") {
+            save(LibraryTest::now);
+        } else if (step == u"save 10 days ago") {
+            save(LibraryTest::now - 10 * LibraryTest::day - 7);
+        } else if (step == u"save when link 5 was") {
+            save(linkTitled(model, QStringLiteral("Link 5")).createdAt);
+        } else if (step == u"save 400 days ago") {
+            save(LibraryTest::now - 400 * LibraryTest::day);
+        } else if (step == u"edit") {
+            SavedLink edited = at(model.library().links().size() / 2);
+            edited.title += QStringLiteral(" (edited)");
+            QVERIFY(model.update(edited));
+        } else if (step == u"favourite") {
+            model.favorite(at(7));
+        } else if (step == u"archive") {
+            QVERIFY(model.setArchived(true, {at(11).id}));
+        } else if (step == u"delete") {
+            model.deleteLink(at(20));
+        } else if (step == u"delete the lone link") {
+            model.deleteLink(linkTitled(model, QStringLiteral("Lone link")));
+        } else if (step == u"empty the archive") {
+            model.emptyArchive(model.archivedIDs());
+        } else if (step == u"rename a tag") {
+            QVERIFY(model.renameTag(QStringLiteral("common"), QStringLiteral("shared")));
+        } else if (step == u"undo") {
+            model.undoLastAction();
+        }
+        LibraryListModel afresh(model);
+        QCOMPARE(rowsOf(rows), rowsOf(afresh));
+        QCOMPARE(rows.linkCount(), afresh.linkCount());
+    }
+    QCOMPARE(rows.dayIndexBuildCount() == builds, followed);
+    model.flush();
 }
 
 void LibraryList::dayGroupsNewestFirst()

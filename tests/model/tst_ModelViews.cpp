@@ -177,6 +177,11 @@ private Q_SLOTS:
     void viewsFollowAnAddressChangedInPlace();
     void largeLibraryGivesTheSameAnswer();
     void everyKeystrokeGivesTheSameAnswer();
+    void typedQueriesAreRankedAsThePlainOrderRanksThem_data();
+    void typedQueriesAreRankedAsThePlainOrderRanksThem();
+    void rankingByRunsEqualsTheStableSort_data();
+    void aDeletedAddressCanBeSavedAgain();
+    void rankingByRunsEqualsTheStableSort();
 
 private:
     ModelFixture m_fixture;
@@ -532,6 +537,114 @@ void ModelViews::everyKeystrokeGivesTheSameAnswer()
             QCOMPARE(model.visibleLinks(), plainVisibleLinks(model));
         }
     }
+}
+
+void ModelViews::typedQueriesAreRankedAsThePlainOrderRanksThem_data()
+{
+    QTest::addColumn<bool>("newestFirst");
+    QTest::newRow("a library kept newest first") << true;
+    QTest::newRow("a library out of date order") << false;
+}
+
+// Every keystroke of a table of queries, over a library large enough to be scored in blocks on
+// several threads, many links made at one instant: the "Best matches" are those of the plain
+// order at every step.
+void ModelViews::typedQueriesAreRankedAsThePlainOrderRanksThem()
+{
+    QFETCH(bool, newestFirst);
+    const QStringList words{"garden", "river", "design", "café", "Travel", "kitchen", "notes", "e"};
+    QList<SavedLink> links;
+    for (int i = 0; i < 12000; ++i) {
+        SavedLink link = ModelFixture::link(
+            QStringLiteral("https://site%1.example/page/%2").arg(i % 97).arg(i),
+            words[(i * 5) % words.size()] + QStringLiteral(" ") + words[(i / 7) % words.size()]
+                + QStringLiteral(" %1").arg(i % 300),
+            {words[(i / 3) % words.size()]}, 790000000.0 - (newestFirst ? (i / 4) * 60.0 : (i * 7919 % 5000) * 60.0));
+        if (i % 6 == 0)
+            link.note = words[(i / 11) % words.size()] + QStringLiteral(" note");
+        link.isArchived = i % 11 == 0;
+        links.append(link);
+    }
+    Library library;
+    library.setLinks(links);
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    for (const QString& text : {QStringLiteral("e"), QStringLiteral("garden ri"), QStringLiteral("#travel"),
+                                QStringLiteral("notes 12"), QStringLiteral("cafe"), QStringLiteral("zz")}) {
+        for (qsizetype k = 1; k <= text.size(); ++k) {
+            model.setQuery(text.left(k));
+            QCOMPARE(idsAt(model, model.bestMatchPositions()), plainBestMatches(model));
+        }
+    }
+}
+
+void ModelViews::rankingByRunsEqualsTheStableSort_data()
+{
+    QTest::addColumn<int>("relevances");
+    QTest::addColumn<int>("dates");
+    QTest::addColumn<bool>("datesInOrder");
+    QTest::addColumn<bool>("aDateIsNotANumber");
+    QTest::newRow("one relevance, dates in order") << 1 << 50 << true << false;
+    QTest::newRow("few relevances, dates in order") << 5 << 300 << true << false;
+    QTest::newRow("few relevances, dates out of order") << 5 << 300 << false << false;
+    QTest::newRow("many relevances, one date") << 400 << 1 << true << false;
+    QTest::newRow("a date that is not a number") << 5 << 300 << false << true;
+}
+
+void ModelViews::rankingByRunsEqualsTheStableSort()
+{
+    QFETCH(int, relevances);
+    QFETCH(int, dates);
+    QFETCH(bool, datesInOrder);
+    QFETCH(bool, aDateIsNotANumber);
+    std::vector<LibraryViews::Ranked> ranked;
+    for (int i = 0; i < 5000; ++i) {
+        const int date = datesInOrder ? dates - 1 - i * dates / 5000 : (i * 7919) % dates;
+        ranked.push_back({(i * 104729) % relevances * 4, 1000.0 + date, i});
+    }
+    if (aDateIsNotANumber)
+        ranked[17].createdAt = std::nan("");
+    std::vector<LibraryViews::Ranked> sorted = ranked;
+    LibraryViews::rankBySorting(sorted);
+    LibraryViews::rank(ranked);
+    QCOMPARE(ranked.size(), sorted.size());
+    for (size_t i = 0; i < ranked.size(); ++i)
+        QCOMPARE(ranked[i].position, sorted[i].position);
+}
+
+// After a deletion the model still knows which addresses are stored: the deleted link's address
+// can be saved again, and an address another link also holds stays saved.
+void ModelViews::aDeletedAddressCanBeSavedAgain()
+{
+    Library library;
+    library.setLinks({ModelFixture::link("https://a.example/one", "One"),
+                      ModelFixture::link("https://b.example/two", "Two"),
+                      ModelFixture::link("https://b.example/two", "Two again"),
+                      ModelFixture::link("https://c.example/three", "Three")});
+    ModelFixture fixture;
+    fixture.saveLibrary(library);
+    AppModel& model = fixture.start();
+    model.prepareDerivedState();
+    const auto add = [&model](const QString& url) {
+        QVERIFY(model.add(url, QStringLiteral("Again"), QStringLiteral("Inbox"), QString(), {}));
+    };
+
+    model.deleteLink(linkTitled(model, QStringLiteral("One")));
+    add(QStringLiteral("https://a.example/one"));
+    QCOMPARE(model.library().links().size(), 4);
+    QCOMPARE(model.library().links().front().title, QStringLiteral("Again"));
+
+    model.deleteLink(linkTitled(model, QStringLiteral("Two")));
+    add(QStringLiteral("https://b.example/two"));
+    QCOMPARE(model.library().links().size(), 3);
+    QVERIFY(model.toast());
+    QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
+
+    add(QStringLiteral("https://c.example/three"));
+    QCOMPARE(model.library().links().size(), 3);
+    QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
+    model.flush();
 }
 
 QTEST_MAIN(ModelViews)

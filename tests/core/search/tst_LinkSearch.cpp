@@ -167,6 +167,14 @@ private Q_SLOTS:
             << "plan" << "Planner plan" << url << "" << none << "" << Score(45 + 20);
         QTest::newRow("accented word") << QString::fromUtf16(u"résumé") << "My Resume Tips" << url
                                        << "" << none << "" << Score(25 + 20);
+        QTest::newRow("word before a dash") << "plan" << QString::fromUtf16(u"Plan\u2014ahead") << url << ""
+                                            << none << "" << Score(45 + 20);
+        QTest::newRow("word before a letter of another script")
+            << "plan" << QString::fromUtf16(u"Plan\u65E5") << url << "" << none << "" << Score(45 + 12);
+        QTest::newRow("word after a letter of another script")
+            << "plan" << QString::fromUtf16(u"\u65E5plan x") << url << "" << none << "" << Score(25 + 12);
+        QTest::newRow("word after a digit") << "plan" << "2plan x" << url << "" << none << ""
+                                            << Score(25 + 12);
         QTest::newRow("decomposed in title")
             << QString::fromUtf16(u"café") << QString::fromUtf16(u"Cafe\u0301 Bar") << url << ""
             << none << "" << Score(45 + 20);
