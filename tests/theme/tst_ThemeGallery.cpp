@@ -411,7 +411,7 @@ private Q_SLOTS:
         for (const QString& piece : {QStringLiteral("palette"), QStringLiteral("surfaces"), QStringLiteral("buttons"),
                                      QStringLiteral("brand-mark"), QStringLiteral("sheet-heading"), QStringLiteral("domain-icon"),
                                      QStringLiteral("icons"), QStringLiteral("sample-sheet")})
-            for (const QString appearance : {QStringLiteral("cream"), QStringLiteral("black")})
+            for (const QString& appearance : {QStringLiteral("cream"), QStringLiteral("black")})
                 QVERIFY2(files.contains(piece + QLatin1Char('-') + appearance + QStringLiteral(".png")), qPrintable(piece));
     }
 };
