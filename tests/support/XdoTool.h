@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 // What every suite driven through xdotool checks first: without an X server it is skipped,
@@ -23,4 +25,24 @@ inline bool sendKeys(const QString& combination)
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), combination});
     return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Runs xdotool with `arguments` and answers what it printed, trimmed ("" when it failed or hung).
+inline QString xdotoolOutput(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The visible windows with exactly this title, as X reports them.
+inline QStringList visibleWindows(const QString& title)
+{
+    const QString found = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
+    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
 }

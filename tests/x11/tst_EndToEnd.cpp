@@ -5,6 +5,7 @@
 // that writes them down.
 #include "ModelFixture.h"
 #include "PrivateXServer.h"
+#include "XdoTool.h"
 
 #include "editors/TabSearchView.h"
 
@@ -34,33 +35,14 @@ const QString kRyeURL = QStringLiteral("https://crumbandcrust.example.com/recipe
 const QPoint kFirstRow(200, 285);
 const QString kFeedersURL = QStringLiteral("https://fieldnotes.example.net/birds/winter-feeders");
 
-QString xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-// The visible windows with exactly this title, as X reports them.
-QStringList visibleWindows(const QString& title)
-{
-    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
-    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
-}
-
 QString focusedWindow()
 {
-    return xdotool({QStringLiteral("getwindowfocus")});
+    return xdotoolOutput({QStringLiteral("getwindowfocus")});
 }
 
 QRect windowGeometry(const QString& window)
 {
-    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    const QString shell = xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
     QRect geometry;
     for (const QString& line : shell.split(QLatin1Char('\n'))) {
         const QString value = line.section(QLatin1Char('='), 1);
@@ -234,11 +216,11 @@ private Q_SLOTS:
         field->setFocus();
         const QString browserWindow = QString::number(browser.winId());
         QTRY_COMPARE(focusedWindow(), browserWindow);
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(linksOnDisk().size(), qsizetype(2), 20000);
         QCOMPARE(linksOnDisk().first().url, kRyeURL);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("still here")});
+        xdotoolOutput({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("still here")});
         QTRY_COMPARE(field->text(), QStringLiteral("still here"));
         QCOMPARE(focusedWindow(), browserWindow);
         screenshot(QStringLiteral("quick-saved"));
@@ -249,17 +231,17 @@ private Q_SLOTS:
         QCOMPARE(activeTab(QStringLiteral("com.apple.Safari"), 4101), 1);
         const int twoMatches = tabSearchHeight(QStringLiteral("bike lanes"));
         QVERIFY(twoMatches > 0);
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+o")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+shift+o")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Search open tabs")).size(), 1, 20000);
         const QString tabSearch = visibleWindows(QStringLiteral("Search open tabs")).first();
         QTRY_COMPARE(focusedWindow(), tabSearch);
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("bike lanes")});
+        xdotoolOutput({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("bike lanes")});
         // The tabs are read and ranked on the program's own loop: the keys wait for the panel
         // to show the two matches.
         QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(tabSearch).height(), twoMatches, 20000);
         screenshot(QStringLiteral("tab-search"));
-        xdotool({QStringLiteral("key"), QStringLiteral("Down")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("Down")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE_WITH_TIMEOUT(activeTab(QStringLiteral("com.apple.Safari"), 4101), 4, 20000);
         QTRY_VERIFY(visibleWindows(QStringLiteral("Search open tabs")).isEmpty());
         screenshot(QStringLiteral("tab-switched"));
@@ -276,24 +258,24 @@ private Q_SLOTS:
 
         // 5. ⌘F and a word find the older link in the library; a click on the one row left opens
         //    it (without the search it would be the newer link on top).
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+f")});
-        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("feeders")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+f")});
+        xdotoolOutput({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("feeders")});
         QTest::qWait(500); // the list follows the query on the next turns of the program's loop
         screenshot(QStringLiteral("library-search"));
         const QRect frame = windowGeometry(library);
-        xdotool({QStringLiteral("mousemove"), QString::number(frame.x() + kFirstRow.x()),
+        xdotoolOutput({QStringLiteral("mousemove"), QString::number(frame.x() + kFirstRow.x()),
                  QString::number(frame.y() + kFirstRow.y()), QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(openedLinks(), QStringList{kFeedersURL}, 20000);
         screenshot(QStringLiteral("link-opened"));
 
         // 6. Undo with ⌘Z takes the saved link out again; quitting from the menu right after
         //    leaves that last change on disk.
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
-        xdotool({QStringLiteral("key"), QStringLiteral("alt")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("alt")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("Return")});
         screenshot(QStringLiteral("application-menu"));
-        xdotool({QStringLiteral("key"), QStringLiteral("Up")});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("Up")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(tuckery.waitForFinished(20000));
         QCOMPARE(tuckery.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tuckery.exitCode(), 0);
@@ -322,7 +304,7 @@ private Q_SLOTS:
         });
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery")).size(), 1, 20000);
         const qsizetype before = linksOnDisk().size();
-        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
+        xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")});
         QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(QStringLiteral("Tuckery notification")).size(), 1, 20000);
 
         // The session ends: the program is asked to end (SIGTERM), quits on its own and leaves

@@ -28,25 +28,6 @@ namespace {
 constexpr int kLaunchMs = 60000;
 constexpr int kStepMs = 30000;
 
-QString xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-// The visible windows with exactly this title, as X reports them.
-QStringList visibleWindows(const QString& title)
-{
-    const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
-    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
-}
-
 xcb_connection_t* connection()
 {
     return qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
