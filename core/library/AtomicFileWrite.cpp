@@ -109,11 +109,13 @@ std::optional<quint64> hex16(QByteArrayView digits)
 
 // The record of the temporary copies that saves of one file have made and not yet removed or
 // put in place: "<file name>.pending" beside the file, a header line and then a line for each
-// copy, "<copy name> <device> <inode>" with both numbers as 16 hexadecimal digits. The line is
-// written with dashes for the numbers before the copy is made, and with them once it exists
-// (the record stays locked in between). A copy is only ever removed when the file of its name
-// is the very file the save made: a line without the numbers (a save stopped in between, or a
-// record written before lines had them) proves nothing, and its file is left alone.
+// copy, "<copy name> <device> <inode>" with both numbers as 16 hexadecimal digits. A copy is
+// made unnamed where the file system allows it, so its line is written whole before the name
+// exists. Elsewhere the line is written with dashes for the numbers before the copy is made, and
+// with them once it exists (the record stays locked in between). A copy is only ever removed when
+// the file of its name is the very file the save made: a line without the numbers (a save
+// stopped in between, or a record written before lines had them) proves nothing, and its file is
+// left alone.
 //
 // Every line has the same length, so a rewrite that is stopped between writing the new lines
 // over the old ones and cutting off the rest leaves whole lines only, a few of them stale. A
@@ -168,14 +170,15 @@ public:
 
     const QList<Entry>& entries() const { return m_entries; }
 
-    // Adds a line for a copy about to be made, without its identity yet.
-    bool add(const QByteArray& name)
+    // Adds a line for a copy about to get its name, with the copy's identity when it is known.
+    bool add(const QByteArray& name, std::optional<Identity> identity = {})
     {
-        const QByteArray bytes = (m_size == 0 ? header() : QByteArray()) + line({name, {}});
+        const Entry entry{name, identity};
+        const QByteArray bytes = (m_size == 0 ? header() : QByteArray()) + line(entry);
         if (!writeAllAt(m_fd, bytes, m_size))
             return false;
         m_size += bytes.size();
-        m_entries.append({name, {}});
+        m_entries.append(entry);
         return true;
     }
 
@@ -311,6 +314,36 @@ private:
     QList<Entry> m_entries;
 };
 
+// Opens an unnamed file in `folder` (on Linux, O_TMPFILE) with the mode a new file gets; -1 with
+// errno EOPNOTSUPP where the system or its file system has no such files.
+int openUnnamed(const QByteArray& folder, mode_t mode)
+{
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    // Kernels without O_TMPFILE take it for O_DIRECTORY (EISDIR); some file systems refuse it.
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL))
+        errno = EOPNOTSUPP;
+    return fd;
+#else
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file `fd` the name `path`; fails with EEXIST when the name is taken.
+bool linkUnnamed(int fd, const QByteArray& path)
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+#ifdef AT_EMPTY_PATH
+    // Without /proc; allowed to privileged processes only.
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+        return true;
+#endif
+    return false;
+}
+
 void dropEntry(const QString& target, const QByteArray& name)
 {
     PendingRecord record(target);
@@ -353,19 +386,56 @@ bool AtomicFileWrite::open()
 
     const QByteArray folder = folderOf(m_target);
     const QByteArray prefix = copyPrefix(m_target);
-    // Held until the copy exists and is locked, so that no cleanup sees its entry without it.
+    // Held until the copy has its name and is locked, so that no cleanup sees its entry without
+    // it.
     PendingRecord record(m_target);
     const bool recording = record.acquire(true);
+    // Until its permissions are copied from the file it replaces, only this user may read it.
+    const mode_t mode = exists ? 0600 : 0666;
+    // An unnamed copy is locked and its identity recorded before it gets a name, so a save
+    // stopped at any point leaves either no copy or one a later cleanup recognizes.
+    const int unnamed = openUnnamed(folder, mode);
+    std::optional<Identity> identity;
+    if (unnamed < 0 && errno != EOPNOTSUPP) {
+        fail(errno);
+        return false;
+    }
+    if (unnamed >= 0) {
+        ::flock(unnamed, LOCK_EX | LOCK_NB);
+        struct stat made {};
+        if (::fstat(unnamed, &made) != 0) {
+            fail(errno);
+            ::close(unnamed);
+            return false;
+        }
+        identity = Identity{quint64(made.st_dev), quint64(made.st_ino)};
+    }
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         const QByteArray name = prefix + randomSuffix();
         const QByteArray path = folder + name;
         struct stat taken {};
         if (::lstat(path.constData(), &taken) == 0)
             continue;
-        const bool recorded = recording && record.add(name);
-        // Until its permissions are copied from the file it replaces, only this user may read it.
+        const bool recorded = recording && record.add(name, identity);
+        if (unnamed >= 0) {
+            if (!linkUnnamed(unnamed, path)) {
+                const int error = errno;
+                if (recorded)
+                    record.drop(name);
+                if (error == EEXIST)
+                    continue;
+                fail(error);
+                ::close(unnamed);
+                return false;
+            }
+            m_fd = unnamed;
+            m_written = 0;
+            m_copyName = QFile::decodeName(name);
+            m_recorded = recorded;
+            break;
+        }
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              exists ? 0600 : 0666);
+                              mode);
         if (fd < 0) {
             const int error = errno;
             if (recorded)
@@ -387,6 +457,8 @@ bool AtomicFileWrite::open()
         m_recorded = recorded;
     }
     if (m_fd < 0) {
+        if (unnamed >= 0)
+            ::close(unnamed);
         fail(EEXIST);
         return false;
     }

@@ -8,10 +8,11 @@
 //
 // A save that is stopped (the process killed, the machine off) leaves its copy behind. To find
 // such copies without mistaking a user's own file for one, every copy's name goes into a record
-// beside the file ("<file name>.pending") before the copy is made, and the copy's device and
-// inode once it exists; its line leaves the record once the copy is gone or in place. The
-// record stays locked from writing a name until that copy exists, is locked itself and has its
-// identity recorded; each copy stays locked while its save runs. removeStaleCopies() removes the
+// beside the file ("<file name>.pending") with the copy's device and inode before the copy has
+// that name (it is made unnamed and then linked; where the file system cannot, the numbers follow
+// once the copy exists); its line leaves the record once the copy is gone or in place. The
+// record stays locked from writing a name until that copy exists under it, is locked itself and
+// has its identity recorded; each copy stays locked while its save runs. removeStaleCopies() removes the
 // recorded copies no save holds that are still the very files their saves made, and nothing
 // else; it reads the record once and looks at a bounded number of copies per call.
 //
