@@ -22,7 +22,8 @@ public:
     // Replaces the rows; rows equal to those listed change nothing.
     void setTags(const QList<TagSummary>& tags);
     const QList<TagSummary>& tags() const { return m_tags; }
-    const TagSummary& tag(int row) const { return m_tags.at(row); }
+    // A copy: acting on a tag can change the library, and with it these rows.
+    TagSummary tag(int row) const { return m_tags.at(row); }
     // The row of the tag with exactly this name, or -1.
     int rowOf(const QString& name) const;
 
