@@ -752,10 +752,12 @@ void LibraryList::siteIconsAreAskedForOnlyForRowsOnScreen()
     SiteIconLoader loader(options);
     m_screen = std::make_unique<Screen>(model, QSize(760, 600));
     m_screen->list().setIconLoader(&loader);
+    // Loads of these hosts may end at once: count those that ended beside those under way.
+    QSignalSpy finished(&loader, &SiteIconLoader::loadFinished);
     m_screen->list().viewport()->repaint();
     const int onScreen = int(m_screen->list().visibleRows().size());
-    QTRY_VERIFY(loader.pendingLoads() > 0);
-    QVERIFY(loader.pendingLoads() <= onScreen);
+    QTRY_VERIFY(loader.pendingLoads() + finished.count() > 0);
+    QVERIFY(loader.pendingLoads() + finished.count() <= onScreen);
 }
 
 QTEST_MAIN(LibraryList)
