@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+#include "system/HugePageHeap.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ bool hasDisplay()
 
 int main(int argc, char* argv[])
 {
+    HugePageHeap::restartWithHugePages(argv);
     if (!hasDisplay()) {
         std::fputs("tuckery: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n", stderr);
         return 1;

@@ -16,6 +16,7 @@
 #include "shell/LibraryWindow.h"
 
 #include "model/AppModel.h"
+#include "system/HugePageHeap.h"
 
 #include "HotKeys.h"
 #include "library/LibraryFile.h"
@@ -334,8 +335,11 @@ BENCHMARK(BM_FirstQueryAnswered)->Arg(100000)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0)
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0) {
+        // Started as the app starts itself.
+        HugePageHeap::restartWithHugePages(argv);
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,0 +1,22 @@
+#pragma once
+
+// Lets the C library's allocator back the heap with transparent huge pages.
+//
+// Where the kernel gives huge pages only to memory that asks for them ("madvise", the usual
+// setting), every 4 KiB of a fresh heap costs a page fault; loading a large library and working
+// out its indexes allocates a few hundred megabytes, and the faults were a third of that
+// work. glibc asks for huge pages when its tunable glibc.malloc.hugetlb is 1, but reads its
+// tunables only as a process starts: so the process runs itself once more with it set, before
+// anything else happens. The programs it starts later get the environment the user gave it.
+namespace HugePageHeap {
+
+// Call first thing in main(). Returns when nothing is to be done (another C library, the
+// kernel gives huge pages always or never, the user set the tunable, already restarted) or the
+// restart failed; otherwise the process image is replaced and this does not return.
+void restartWithHugePages(char* argv[]);
+
+// Whether this process's allocator was started with huge pages asked for (by
+// restartWithHugePages or by the user's own environment).
+bool active();
+
+} // namespace HugePageHeap
