@@ -13,25 +13,65 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-// The close program's targets: one payload per tab, in the given order.
-QString closePayloads(const QList<BrowserTabSnapshot>& tabs)
+// The most text one close program may have. The system refuses a single argument of 128 KiB
+// or more, and the program is one argument of the script host.
+constexpr qsizetype kCloseProgramBytes = 120 * 1024;
+
+// One tab as a close program's target.
+QString closePayload(const BrowserTabSnapshot& tab)
 {
-    QStringList payloads;
+    return JsonLiteral::Object()
+        .add(QStringLiteral("windowID"), JsonLiteral::string(tab.windowID))
+        .add(QStringLiteral("tabID"), JsonLiteral::string(tab.tabID))
+        .add(QStringLiteral("index"), JsonLiteral::number(tab.index))
+        .add(QStringLiteral("url"), JsonLiteral::string(tab.url))
+        .add(QStringLiteral("safari"), JsonLiteral::boolean(Browser::isSafariFamily(tab.browserID)))
+        .text();
+}
+
+// The programs that close a browser's tabs, run one after another: as many as the size of a
+// program needs. The tabs go window by window, in the order the windows first appear, and each
+// window's from its last position down, so that the positions a later program closes by are
+// still where they were read after an earlier one closed tabs. A tab whose target alone would
+// not fit a program is left open.
+QStringList closePrograms(const Browser& browser, QList<BrowserTabSnapshot> tabs)
+{
+    QHash<QString, qsizetype> windowOrder;
+    for (const BrowserTabSnapshot& tab : tabs)
+        windowOrder.insert(tab.windowID, windowOrder.value(tab.windowID, windowOrder.size()));
+    std::stable_sort(tabs.begin(), tabs.end(),
+                     [&windowOrder](const BrowserTabSnapshot& a, const BrowserTabSnapshot& b) {
+                         const qsizetype wa = windowOrder.value(a.windowID);
+                         const qsizetype wb = windowOrder.value(b.windowID);
+                         return wa != wb ? wa < wb : a.index > b.index;
+                     });
+    const qsizetype frame = BrowserPrograms::closeTabs(browser, JsonLiteral::array({})).toUtf8().size();
+    QStringList programs;
+    QStringList batch;
+    qsizetype size = frame;
     for (const BrowserTabSnapshot& tab : tabs) {
-        payloads.append(JsonLiteral::Object()
-                            .add(QStringLiteral("windowID"), JsonLiteral::string(tab.windowID))
-                            .add(QStringLiteral("tabID"), JsonLiteral::string(tab.tabID))
-                            .add(QStringLiteral("index"), JsonLiteral::number(tab.index))
-                            .add(QStringLiteral("url"), JsonLiteral::string(tab.url))
-                            .add(QStringLiteral("safari"),
-                                 JsonLiteral::boolean(Browser::isSafariFamily(tab.browserID)))
-                            .text());
+        QString payload = closePayload(tab);
+        const qsizetype bytes = payload.toUtf8().size() + 1; // and its comma
+        if (frame + bytes > kCloseProgramBytes)
+            continue;
+        if (size + bytes > kCloseProgramBytes) {
+            programs.append(BrowserPrograms::closeTabs(browser, JsonLiteral::array(batch)));
+            batch.clear();
+            size = frame;
+        }
+        batch.append(std::move(payload));
+        size += bytes;
     }
-    return JsonLiteral::array(payloads);
+    if (!batch.isEmpty())
+        programs.append(BrowserPrograms::closeTabs(browser, JsonLiteral::array(batch)));
+    return programs;
 }
 
 // Calls the completion later, on this thread, when the context still exists.
@@ -107,15 +147,21 @@ void BrowserTabCleanupService::close(const QList<BrowserTabSnapshot>& tabs, QObj
             browserOrder.append(tab.browserID);
         groups[tab.browserID].append(tab);
     }
-    struct Group {
-        Browser browser;
-        QList<BrowserTabSnapshot> tabs;
+    // Every program of every browser, in turn; a browser whose program failed is named once and
+    // runs no more of its programs.
+    struct Run {
+        qsizetype browser = 0;
+        QString name;
+        QString program;
     };
-    QList<Group> work;
+    QList<Run> work;
     for (const QString& id : browserOrder) {
         // Tabs of a browser outside the table are never closed, and nothing is reported.
-        if (const std::optional<Browser> browser = Browser::find(id))
-            work.append({*browser, groups.value(id)});
+        if (const std::optional<Browser> browser = Browser::find(id)) {
+            const qsizetype index = browserOrder.indexOf(id);
+            for (QString& program : closePrograms(*browser, groups.value(id)))
+                work.append({index, browser->name, std::move(program)});
+        }
     }
 
     auto result = std::make_shared<TabCleanupCloseResult>();
@@ -126,18 +172,24 @@ void BrowserTabCleanupService::close(const QList<BrowserTabSnapshot>& tabs, QObj
     }
     const BrowserScript script = m_script;
     QPointer<QObject> guard(context);
-    inTurn<Group>(
+    auto failed = std::make_shared<QSet<qsizetype>>();
+    inTurn<Run>(
         work,
-        [script, guard, result](const Group& group, std::function<void()> next) {
+        [script, guard, result, failed](const Run& run, std::function<void()> next) {
             if (!guard)
                 return;
-            script.run(BrowserPrograms::closeTabs(group.browser, closePayloads(group.tabs)), guard,
-                       [result, name = group.browser.name,
-                        next](const Result<QByteArray, CaptureFailure>& run) {
-                           if (run.ok())
-                               result->closed += closedCount(run.value());
-                           else
-                               result->failedBrowsers.append(name);
+            if (failed->contains(run.browser)) {
+                next();
+                return;
+            }
+            script.run(run.program, guard,
+                       [result, failed, run, next](const Result<QByteArray, CaptureFailure>& answer) {
+                           if (answer.ok()) {
+                               result->closed += closedCount(answer.value());
+                           } else {
+                               failed->insert(run.browser);
+                               result->failedBrowsers.append(run.name);
+                           }
                            next();
                        });
         },

@@ -239,9 +239,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bundleID");
         QTest::addColumn<int>("windowCount");
         QTest::addColumn<int>("perWindow");
-        QTest::newRow("Chromium family, one window of 100,000 tabs") << chromeID << 1 << 100000;
-        QTest::newRow("Chromium family, 2,000 windows of 3 tabs") << chromeID << 2000 << 3;
-        QTest::newRow("Safari family, 2,000 windows of 3 tabs") << safariID << 2000 << 3;
+        QTest::addColumn<int>("closing");
+        QTest::newRow("Chromium family, one window of 100,000 tabs") << chromeID << 1 << 100000 << 500;
+        QTest::newRow("Chromium family, 2,000 windows of 3 tabs") << chromeID << 2000 << 3 << 500;
+        QTest::newRow("Safari family, 2,000 windows of 3 tabs") << safariID << 2000 << 3 << 500;
+        // Too many targets for one program: the close takes several, and a window's positions
+        // stay valid from one to the next.
+        QTest::newRow("Chromium family, 3,000 of 6,000 tabs") << chromeID << 1 << 6000 << 3000;
+        QTest::newRow("Safari family, 3,000 of 6,000 tabs in 5 windows") << safariID << 5 << 1200 << 3000;
     }
 
     void closesManyTabsOfBigWindows()
@@ -249,9 +254,9 @@ private Q_SLOTS:
         QFETCH(QString, bundleID);
         QFETCH(int, windowCount);
         QFETCH(int, perWindow);
+        QFETCH(int, closing);
         const bool chromium = bundleID == chromeID;
         const int total = windowCount * perWindow;
-        constexpr int closing = 500;
         const int step = total / closing;
         QJsonArray windows;
         QList<QStringList> kept;
