@@ -14,6 +14,10 @@ namespace {
 const char* const kRestartedMarker = "TUCKERY_HEAP_RESTARTED";
 const char* const kTunables = "GLIBC_TUNABLES";
 const char* const kHugePages = "glibc.malloc.hugetlb";
+// Huge pages asked for, and each arena grown 32 MiB at a time: grown a page or two at a time,
+// the part of a thread's arena that is ready for use is rarely a whole aligned 2 MiB, and the
+// kernel then falls back to small pages.
+const char* const kAsked = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
 
 bool g_active = false;
 
@@ -56,8 +60,7 @@ void restartWithHugePages(char* argv[])
         return;
     const std::string marker = tunables ? std::string("=") + tunables : std::string();
     std::string asked = tunables && *tunables ? std::string(tunables) + ":" : std::string();
-    asked += kHugePages;
-    asked += "=1";
+    asked += kAsked;
     if (::setenv(kRestartedMarker, marker.c_str(), 1) != 0)
         return;
     if (::setenv(kTunables, asked.c_str(), 1) == 0)
