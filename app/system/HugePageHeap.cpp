@@ -58,13 +58,21 @@ void restartWithHugePages(char* argv[])
     }
     if (!argv || !argv[0] || !kernelWantsAsking())
         return;
+    // Under Valgrind the allocator is Valgrind's, and a restart would leave its watch.
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload"))
+        return;
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0 || length >= ssize_t(sizeof self - 1))
+        return;
+    self[length] = '\0';
     const std::string marker = tunables ? std::string("=") + tunables : std::string();
     std::string asked = tunables && *tunables ? std::string(tunables) + ":" : std::string();
     asked += kAsked;
     if (::setenv(kRestartedMarker, marker.c_str(), 1) != 0)
         return;
     if (::setenv(kTunables, asked.c_str(), 1) == 0)
-        ::execv("/proc/self/exe", argv);
+        ::execv(self, argv);
     // Still here: the restart failed; go on as started.
     if (tunables)
         ::setenv(kTunables, marker.c_str() + 1, 1);
