@@ -3,7 +3,7 @@
 #include "library/LibraryDocumentScanner.h"
 #include "common/ParallelChunks.h"
 
-#include <QStringDecoder>
+#include <QHash>
 #include <QStringList>
 
 #if defined(__x86_64__)
@@ -14,9 +14,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <bit>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace LibraryFileReader {
@@ -25,40 +27,276 @@ namespace {
 
 using Member = LibraryDocumentScanner::Member;
 
-QString text(std::string_view bytes)
+// A hash of a text as written, for the tables below. The bytes after the text are readable
+// (see LibraryDocumentScanner::Sink), so its last word is read whole and cut to the text.
+std::uint64_t hashWritten(std::string_view written)
 {
-    // QString::fromUtf8 drops a U+FEFF that starts the text, taking it for a byte-order mark.
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const char* p = written.data();
+    std::size_t left = written.size();
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull * (left + 1);
+    for (; left >= 8; left -= 8, p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (left > 0) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            word &= ~std::uint64_t(0) >> (64 - 8 * left);
+        else
+            word &= ~std::uint64_t(0) << (64 - 8 * left);
+        hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ull;
+        hash ^= hash >> 29;
+    }
+    return hash;
 }
 
-// Values that repeat from link to link (browser and collection names, icon addresses, tags)
-// share one text.
-class Interned {
+// Turns written texts (see LibraryDocumentScanner::toUtf16) into QStrings of just their length,
+// through one buffer reused from text to text.
+class Decoder {
 public:
-    const QString& text(std::string_view bytes)
+    // False for a text the QtCore reader must read.
+    bool decode(std::string_view written, QString* out)
     {
-        auto it = m_texts.find(bytes);
-        if (it == m_texts.end()) {
-            // The key is kept in its own buffer: the scanner's text lives only for the call.
-            QByteArray key(bytes.data(), qsizetype(bytes.size()));
-            const std::string_view view(key.constData(), std::size_t(key.size()));
-            it = m_texts.emplace(view, Entry{std::move(key), LibraryFileReader::text(bytes)}).first;
+        if (written.empty()) {
+            *out = QString::fromUtf8(written.data(), 0);
+            return true;
         }
-        return it->second.text;
+        const std::size_t needed = written.size() + LibraryDocumentScanner::kUtf16Slack;
+        if (needed > m_capacity) {
+            m_capacity = std::max(needed, m_capacity * 2);
+            m_units = std::make_unique<char16_t[]>(m_capacity);
+        }
+        const std::ptrdiff_t size = LibraryDocumentScanner::toUtf16(written, m_units.get());
+        if (size < 0)
+            return false;
+        *out = QString(reinterpret_cast<const QChar*>(m_units.get()), qsizetype(size));
+        return true;
     }
 
 private:
-    struct Entry {
-        QByteArray key;
-        QString text;
-    };
-    std::unordered_map<std::string_view, Entry> m_texts;
+    std::unique_ptr<char16_t[]> m_units;
+    std::size_t m_capacity = 0;
 };
 
+// Finds each text as written among those seen before, in a table of open addressing: the
+// index under which it was first added, or -1.
+class WrittenTexts {
+public:
+    WrittenTexts() : m_slots(16) {}
+
+    int find(std::string_view written, std::uint64_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.index < 0)
+                return -1;
+            if (slot.hash == hash && slot.length == written.size()
+                && std::memcmp(m_bytes.data() + slot.offset, written.data(), written.size()) == 0)
+                return slot.index;
+        }
+    }
+
+    // Adds a text find() did not find, under the next index.
+    int add(std::string_view written, std::uint64_t hash)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const int index = int(m_count++);
+        place(Slot{hash, m_bytes.size(), written.size(), index});
+        m_bytes.append(written);
+        return index;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        int index = -1;
+    };
+
+    void place(const Slot& slot)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = std::size_t(slot.hash) & mask;
+        while (m_slots[i].index >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.index >= 0)
+                place(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_bytes;
+    std::size_t m_count = 0;
+};
+
+// Values that repeat from link to link (browser and collection names, icon addresses) share
+// one text, decoded once.
+class Interned {
+public:
+    const QString* text(std::string_view written, Decoder& decoder)
+    {
+        const std::uint64_t hash = hashWritten(written);
+        const int found = m_written.find(written, hash);
+        if (found >= 0)
+            return &m_texts[std::size_t(found)];
+        QString text;
+        if (!decoder.decode(written, &text))
+            return nullptr;
+        m_written.add(written, hash);
+        m_texts.push_back(std::move(text));
+        return &m_texts.back();
+    }
+
+private:
+    WrittenTexts m_written;
+    std::vector<QString> m_texts;
+};
+
+// Tag lists under a number that names their tags, in a table of open addressing.
+class Lists {
+public:
+    Lists() : m_slots(64) {}
+
+    // Where the list of that number is, or is to go.
+    std::size_t slotOf(std::uint64_t number) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = std::size_t((number * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_slots[i].used && m_slots[i].number != number)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    // The list in the slot; none when it is free.
+    const QStringList* at(std::size_t slot) const
+    {
+        return m_slots[slot].used ? &m_slots[slot].list : nullptr;
+    }
+
+    // Puts a list in the free slot slotOf gave.
+    void put(std::size_t slot, std::uint64_t number, const QStringList& list)
+    {
+        m_slots[slot] = Slot{number, list, true};
+        if (2 * ++m_count > m_slots.size()) {
+            std::vector<Slot> old(m_slots.size() * 2);
+            old.swap(m_slots);
+            for (Slot& entry : old) {
+                if (entry.used)
+                    m_slots[slotOf(entry.number)] = std::move(entry);
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t number = 0;
+        QStringList list;
+        bool used = false;
+    };
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
+// The tags of links, normalised as SavedLink::normalizedTags does, with the work done once
+// for each tag as written: its normal form and the identity of its key. Lists of the same
+// normal tags are one shared list.
+class Tags {
+public:
+    // Notes a tag of the link being read; false for a text the QtCore reader must read.
+    bool add(std::string_view written, Decoder& decoder)
+    {
+        const std::uint64_t hash = hashWritten(written);
+        int index = m_written.find(written, hash);
+        if (index < 0) {
+            QString text;
+            if (!decoder.decode(written, &text))
+                return false;
+            index = m_written.add(written, hash);
+            Tag tag;
+            tag.normal = SavedLink::normalizedTag(text);
+            if (!tag.normal.isEmpty()) {
+                const QString key = SavedLink::tagKey(tag.normal);
+                auto found = m_keys.constFind(key);
+                if (found == m_keys.constEnd())
+                    found = m_keys.insert(key, int(m_keys.size()));
+                tag.key = *found;
+                if (m_seen.size() <= std::size_t(tag.key))
+                    m_seen.resize(std::size_t(tag.key) + 1, 0);
+            }
+            m_tags.push_back(std::move(tag));
+        }
+        m_link.push_back(index);
+        return true;
+    }
+
+    // The normalised tags of the link being read, and a start on the next one.
+    QStringList take()
+    {
+        // The first tag of each key, in order; tags that normalise to nothing are dropped.
+        ++m_stamp;
+        std::size_t kept = 0;
+        std::uint64_t packed = 0;
+        for (const int index : m_link) {
+            const Tag& tag = m_tags[std::size_t(index)];
+            if (tag.key < 0 || m_seen[std::size_t(tag.key)] == m_stamp)
+                continue;
+            m_seen[std::size_t(tag.key)] = m_stamp;
+            m_link[kept++] = index;
+            packed = (packed << 16) | std::uint64_t(index + 1);
+        }
+        m_link.resize(kept);
+        // Up to four tags (of the first 65,535 tags met) name their list in one number.
+        const bool shared = kept <= 4
+                            && std::all_of(m_link.begin(), m_link.end(),
+                                           [](int index) { return index < 0xFFFF; });
+        std::size_t slot = 0;
+        if (shared) {
+            slot = m_lists.slotOf(packed);
+            if (const QStringList* list = m_lists.at(slot)) {
+                m_link.clear();
+                return *list;
+            }
+        }
+        QStringList list(static_cast<qsizetype>(kept));
+        QString* tags = list.data();
+        for (std::size_t i = 0; i < kept; ++i)
+            tags[i] = m_tags[std::size_t(m_link[i])].normal;
+        m_link.clear();
+        if (shared)
+            m_lists.put(slot, packed, list);
+        return list;
+    }
+
+    void clearLink() { m_link.clear(); }
+    bool linkHasTags() const { return !m_link.empty(); }
+
+private:
+    struct Tag {
+        QString normal;
+        int key = -1; // none when the tag normalises to nothing
+    };
+    WrittenTexts m_written;
+    std::vector<Tag> m_tags;
+    QHash<QString, int> m_keys;
+    std::vector<unsigned> m_seen; // for each key, the stamp of the last list it was kept in
+    unsigned m_stamp = 0;
+    std::vector<int> m_link; // the tags of the link being read
+    Lists m_lists;
+};
 
 // Builds the records from the scanner's values: the collections, and each link into the
 // record it is aimed at.
@@ -71,43 +309,71 @@ public:
 
     QStringList takeCollections() { return std::move(m_collections); }
 
-    void collection(std::string_view name) override { m_collections.append(text(name)); }
+    bool collection(std::string_view written) override
+    {
+        QString name;
+        if (!m_decoder.decode(written, &name))
+            return false;
+        m_collections.append(std::move(name));
+        return true;
+    }
 
     void beginLink() override
     {
         if (m_links)
             m_link = &m_links->emplaceBack();
-        m_tags.clear();
+        m_tags.clearLink();
         m_badValue = false;
     }
 
-    void text(Member member, std::string_view value) override
+    bool text(Member member, std::string_view written) override
     {
         SavedLink& link = *m_link;
         switch (member) {
-        case Member::browser: link.browser = m_names.text(value); break;
-        case Member::collection: link.collection = m_names.text(value); break;
-        case Member::iconURL: link.iconURL = m_icons.text(value); break;
+        case Member::browser: return intern(m_names, written, &link.browser);
+        case Member::collection: return intern(m_names, written, &link.collection);
+        case Member::iconURL: {
+            const QString* icon = m_icons.text(written, m_decoder);
+            if (!icon)
+                return false;
+            link.iconURL = *icon;
+            return true;
+        }
         case Member::id: {
-            const std::optional<QUuid> id = parseUuid(value);
+            std::optional<QUuid> id = parseUuid(written);
+            if (!id && written.find('\\') != std::string_view::npos) {
+                QString text;
+                if (!m_decoder.decode(written, &text))
+                    return false;
+                id = parseUuid(QStringView(text));
+            }
             if (id)
                 link.id = *id;
             else
                 m_badValue = true;
-            break;
+            return true;
         }
-        case Member::importance:
-            if (value == "important")
+        case Member::importance: {
+            QString text;
+            if (written.find('\\') != std::string_view::npos) {
+                if (!m_decoder.decode(written, &text))
+                    return false;
+            }
+            const auto is = [&](const char* name) {
+                return text.isNull() ? written == name : text == QLatin1StringView(name);
+            };
+            if (is("important"))
                 link.importance = LinkImportance::important;
-            else if (value == "notNeeded")
+            else if (is("notNeeded"))
                 link.importance = LinkImportance::notNeeded;
             else
                 m_badValue = true;
-            break;
-        case Member::note: link.note = LibraryFileReader::text(value); break;
-        case Member::title: link.title = LibraryFileReader::text(value); break;
-        case Member::url: link.url = LibraryFileReader::text(value); break;
-        default: m_badValue = true; break;
+            return true;
+        }
+        case Member::note: return m_decoder.decode(written, &link.note);
+        case Member::title: return m_decoder.decode(written, &link.title);
+        case Member::url: return m_decoder.decode(written, &link.url);
+        default: m_badValue = true; return true;
         }
     }
 
@@ -118,26 +384,33 @@ public:
         (member == Member::isArchived ? m_link->isArchived : m_link->isFavorite) = value;
     }
 
-    void tag(std::string_view tag) override { m_tags.append(m_tagTexts.text(tag)); }
+    bool tag(std::string_view written) override { return m_tags.add(written, m_decoder); }
 
     bool endLink() override
     {
-        if (!m_tags.isEmpty())
-            m_link->tags = SavedLink::normalizedTags(m_tags);
+        if (m_tags.linkHasTags())
+            m_link->tags = m_tags.take();
         return !m_badValue;
     }
 
 private:
-    static QString text(std::string_view bytes) { return LibraryFileReader::text(bytes); }
+    bool intern(Interned& table, std::string_view written, QString* out)
+    {
+        const QString* text = table.text(written, m_decoder);
+        if (!text)
+            return false;
+        *out = *text;
+        return true;
+    }
 
     QStringList m_collections;
     QList<SavedLink>* m_links = nullptr;
     SavedLink* m_link = nullptr;
-    QStringList m_tags;
     bool m_badValue = false;
+    Decoder m_decoder;
     Interned m_names;
     Interned m_icons;
-    Interned m_tagTexts;
+    Tags m_tags;
 };
 
 // Links read by one thread at a time, and the fewest links that are read by several threads.
