@@ -294,11 +294,10 @@ bool readMember(Member member, od::value& value, Sink& sink)
         return true;
     }
     case Member::tags: {
-        if (isNull(value))
-            return true;
+        // A value of another type is left as it is (it may be null).
         od::array array;
         if (value.get_array().get(array) != kOk)
-            return false;
+            return isNull(value);
         for (auto element : array) {
             od::value item;
             if (element.get(item) != kOk || !Texts::value(item, &string) || !sink.tag(string))
@@ -308,9 +307,9 @@ bool readMember(Member member, od::value& value, Sink& sink)
     }
     case Member::iconURL:
     case Member::importance:
-        if (isNull(value))
-            return true;
-        [[fallthrough]];
+        if (!Texts::value(value, &string))
+            return isNull(value);
+        return sink.text(member, string);
     default:
         return Texts::value(value, &string) && sink.text(member, string);
     }

@@ -94,8 +94,7 @@ public:
             const Slot& slot = m_slots[i];
             if (slot.index < 0)
                 return -1;
-            if (slot.hash == hash && slot.length == written.size()
-                && std::memcmp(m_bytes.data() + slot.offset, written.data(), written.size()) == 0)
+            if (slot.hash == hash && slot.length == written.size() && same(slot, written))
                 return slot.index;
         }
     }
@@ -106,18 +105,52 @@ public:
         if (2 * (m_count + 1) > m_slots.size())
             grow();
         const int index = int(m_count++);
-        place(Slot{hash, m_bytes.size(), written.size(), index});
-        m_bytes.append(written);
+        Slot slot{hash, m_bytes.size(), written.size(), index};
+        if (written.size() <= 16) {
+            char bytes[16] = {};
+            std::memcpy(bytes, written.data(), written.size());
+            std::memcpy(slot.words, bytes, 16);
+        } else {
+            m_bytes.append(written);
+        }
+        place(slot);
         return index;
     }
 
 private:
     struct Slot {
         std::uint64_t hash = 0;
-        std::size_t offset = 0;
+        std::size_t offset = 0; // of a text longer than 16 bytes in m_bytes
         std::size_t length = 0;
         int index = -1;
+        std::uint64_t words[2] = {}; // a text of up to 16 bytes, zeros after it
     };
+
+    // Whether the slot holds the text, of the slot's length. A short text is compared as two
+    // words, read whole (readable bytes follow it) and cut to its length.
+    bool same(const Slot& slot, std::string_view written) const
+    {
+        const std::size_t size = written.size();
+        if (size > 16)
+            return std::memcmp(m_bytes.data() + slot.offset, written.data(), size) == 0;
+        if constexpr (std::endian::native != std::endian::little) {
+            char bytes[16] = {};
+            std::memcpy(bytes, written.data(), size);
+            return std::memcmp(bytes, slot.words, 16) == 0;
+        } else {
+            std::uint64_t low;
+            std::uint64_t high;
+            std::memcpy(&low, written.data(), 8);
+            std::memcpy(&high, written.data() + 8, 8);
+            if (size < 8) {
+                low &= (std::uint64_t(1) << (8 * size)) - 1;
+                high = 0;
+            } else if (size < 16) {
+                high &= (std::uint64_t(1) << (8 * (size - 8))) - 1;
+            }
+            return low == slot.words[0] && high == slot.words[1];
+        }
+    }
 
     void place(const Slot& slot)
     {
@@ -551,9 +584,64 @@ std::optional<QUuid> parseUuid(QStringView text)
     return parseUuidText(std::u16string_view(text.utf16(), std::size_t(text.size())));
 }
 
+namespace {
+
+// Eight hexadecimal digits in a word, the first in its lowest byte, as the number they write;
+// false when one of them is no such digit. Each byte is worked on in its own lane of the word.
+bool hexWord(std::uint64_t word, std::uint32_t* out)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    if (word & kHigh)
+        return false;
+    // The high bit of each byte from `low` to `high`.
+    const auto within = [](std::uint64_t x, std::uint64_t low, std::uint64_t high) {
+        return (x + kOnes * (0x80 - low)) & ~(x + kOnes * (0x7F - high)) & kHigh;
+    };
+    const std::uint64_t digits = within(word, '0', '9');
+    const std::uint64_t letters = within(word | kOnes * 0x20, 'a', 'f');
+    if ((digits | letters) != kHigh)
+        return false;
+    std::uint64_t value = (word & kOnes * 0x0F) + (letters >> 7) * 9;
+    // Two digits to a byte, then the four bytes side by side, the first lowest.
+    value = ((value & 0x000F000F000F000Full) << 4) | ((value >> 8) & 0x000F000F000F000Full);
+    value = (value | (value >> 8)) & 0x0000FFFF0000FFFFull;
+    value = (value | (value >> 16)) & 0xFFFFFFFFull;
+    *out = __builtin_bswap32(std::uint32_t(value));
+    return true;
+}
+
+std::uint64_t twoHalves(const char* first, const char* second)
+{
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, first, 4);
+    std::memcpy(&high, second, 4);
+    return std::uint64_t(low) | (std::uint64_t(high) << 32);
+}
+
+} // namespace
+
 std::optional<QUuid> parseUuid(std::string_view bytes)
 {
-    return parseUuidText(bytes);
+    if constexpr (std::endian::native != std::endian::little) {
+        return parseUuidText(bytes);
+    } else {
+        if (bytes.size() != 36 || bytes[8] != '-' || bytes[13] != '-' || bytes[18] != '-'
+            || bytes[23] != '-')
+            return std::nullopt;
+        const char* p = bytes.data();
+        std::uint64_t first;
+        std::uint64_t last;
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + 28, 8);
+        std::uint32_t a, b, c, d;
+        if (!hexWord(first, &a) || !hexWord(twoHalves(p + 9, p + 14), &b)
+            || !hexWord(twoHalves(p + 19, p + 24), &c) || !hexWord(last, &d))
+            return std::nullopt;
+        return QUuid(a, ushort(b >> 16), ushort(b), uchar(c >> 24), uchar(c >> 16), uchar(c >> 8),
+                     uchar(c), uchar(d >> 24), uchar(d >> 16), uchar(d >> 8), uchar(d));
+    }
 }
 
 } // namespace LibraryFileReader

@@ -971,6 +971,19 @@ private Q_SLOTS:
                                              << false;
         QTest::newRow("full-width digit") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-70867728950\uFF11")
                                           << false;
+        // Characters beside the digits and the letters, in each group.
+        const QString valid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+        const char16_t near[] = {u'/', u':', u'@', u'G', u'`', u'g', u'F' + 0x80, u'0' - 0x20,
+                                 u'\x7f', u'\0', u'-'};
+        for (const int position : {0, 7, 9, 12, 14, 17, 19, 22, 24, 27, 28, 35}) {
+            for (const char16_t c : near) {
+                QString id = valid;
+                id[position] = QChar(c);
+                QTest::addRow("0x%x at %d", unsigned(c), position) << id << false;
+            }
+        }
+        QTest::newRow("all F") << QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF") << true;
+        QTest::newRow("all 0") << QStringLiteral("00000000-0000-0000-0000-000000000000") << true;
         QTest::newRow("short") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950") << false;
         QTest::newRow("long") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950ee") << false;
     }
