@@ -548,22 +548,45 @@ LinkScanner::LinkScanner() : m_state(std::make_unique<State>()) {}
 
 LinkScanner::~LinkScanner() = default;
 
+bool LinkScanner::makeRoom(std::size_t size)
+{
+    od::parser& parser = m_state->parser;
+    // Room for this text and the next ones, grown by doubling rather than text by text.
+    return parser.capacity() >= size
+           || parser.allocate(std::max({size, parser.capacity() * 2, std::size_t(16384)})) == kOk;
+}
+
 bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
 {
-    if (capacity < text.size() + kPadding)
-        return false;
-    od::parser& parser = m_state->parser;
-    // Room for this link and the next ones, grown by doubling rather than link by link.
-    if (parser.capacity() < text.size()
-        && parser.allocate(std::max({text.size(), parser.capacity() * 2, std::size_t(16384)}))
-               != kOk)
+    if (capacity < text.size() + kPadding || !makeRoom(text.size()))
         return false;
     od::document document;
     od::object object;
-    if (parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+    if (m_state->parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
         || document.get_object().get(object) != kOk || !readLink(object, sink))
         return false;
     // Nothing may follow the link's object.
+    const char* rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+bool LinkScanner::readArray(std::string_view text, std::size_t capacity, Sink& sink)
+{
+    if (capacity < text.size() + kPadding || !makeRoom(text.size()))
+        return false;
+    od::document document;
+    od::array array;
+    if (m_state->parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_array().get(array) != kOk)
+        return false;
+    for (auto element : array) {
+        od::value item;
+        od::object object;
+        if (element.get(item) != kOk || item.get_object().get(object) != kOk
+            || !readLink(object, sink))
+            return false;
+    }
+    // Nothing may follow the array.
     const char* rest = nullptr;
     return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }

@@ -80,7 +80,15 @@ public:
     // endLink. False as scanOutline is. `capacity` counts the readable bytes from text.data().
     bool read(std::string_view text, std::size_t capacity, Sink& sink);
 
+    // Hands the values of the link objects of the array written at `text` to the sink, each
+    // between beginLink and endLink. False as scanOutline is, and for an element that is no
+    // object. `capacity` as for read.
+    bool readArray(std::string_view text, std::size_t capacity, Sink& sink);
+
 private:
+    // Makes the parser ready for a text of that size.
+    bool makeRoom(std::size_t size);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <bit>
 #include <memory>
 #include <string>
@@ -339,6 +340,16 @@ public:
     void aim(SavedLink* link) { m_link = link; }
     // Makes every link that begins a record of its own, appended to `links`.
     void appendTo(QList<SavedLink>* links) { m_links = links; }
+    // Reads the links that begin into the records from `first` up to `end`, in order; a link
+    // beyond them cannot be read (see filled).
+    void fill(SavedLink* first, SavedLink* end)
+    {
+        m_next = first;
+        m_end = end;
+        m_overflow = false;
+    }
+    // Whether every record fill() was given was read, and no more links.
+    bool filled() const { return m_next == m_end && !m_overflow; }
 
     QStringList takeCollections() { return std::move(m_collections); }
 
@@ -353,8 +364,17 @@ public:
 
     void beginLink() override
     {
-        if (m_links)
+        if (m_links) {
             m_link = &m_links->emplaceBack();
+        } else if (m_end) {
+            if (m_next == m_end) {
+                m_overflow = true;
+                m_spare = SavedLink();
+                m_link = &m_spare;
+            } else {
+                m_link = m_next++;
+            }
+        }
         m_tags.clearLink();
         m_badValue = false;
     }
@@ -423,7 +443,7 @@ public:
     {
         if (m_tags.linkHasTags())
             m_link->tags = m_tags.take();
-        return !m_badValue;
+        return !m_badValue && !m_overflow;
     }
 
 private:
@@ -439,6 +459,10 @@ private:
     QStringList m_collections;
     QList<SavedLink>* m_links = nullptr;
     SavedLink* m_link = nullptr;
+    SavedLink* m_next = nullptr;
+    SavedLink* m_end = nullptr;
+    bool m_overflow = false;
+    SavedLink m_spare;
     bool m_badValue = false;
     Decoder m_decoder;
     Interned m_names;
@@ -473,6 +497,151 @@ bool scannerRuns()
 #endif
 }
 
+// Where two links meet as this program writes them: the end of one, a comma, and the start of
+// the next on a line of its own, indented by four blanks. In a document the scanner takes, a
+// line break is never inside a text, so this is always a "}" and a "{" outside texts, of two
+// neighbouring objects in a list.
+constexpr std::string_view kLinkBreak = "},\n    {";
+// How far from a break its "{" stands.
+constexpr std::size_t kBreakToLink = kLinkBreak.size() - 1;
+// About how many bytes of links one thread reads at a time.
+constexpr std::size_t kRunBytes = std::size_t(1) << 18;
+
+// A copy of text, with readable padding after it, in memory kept from copy to copy.
+class PaddedCopy {
+public:
+    std::string_view make(std::initializer_list<std::string_view> parts)
+    {
+        std::size_t size = 0;
+        for (const std::string_view part : parts)
+            size += part.size();
+        const std::size_t needed = size + LibraryDocumentScanner::kPadding;
+        if (needed > m_capacity) {
+            m_capacity = std::max(needed, m_capacity * 2);
+            m_bytes = std::make_unique<char[]>(m_capacity);
+        }
+        char* p = m_bytes.get();
+        for (const std::string_view part : parts) {
+            std::memcpy(p, part.data(), part.size());
+            p += part.size();
+        }
+        std::memset(p, 0, LibraryDocumentScanner::kPadding);
+        return std::string_view(m_bytes.get(), size);
+    }
+    std::size_t capacity(std::string_view copy) const
+    {
+        return m_capacity - std::size_t(copy.data() - m_bytes.get());
+    }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_capacity = 0;
+};
+
+// Reads a document laid out as this program writes it without an outline of the whole: its
+// links are cut at the breaks between them into runs of about kRunBytes, which threads read
+// side by side, each as a list of its own; the document without the runs (its head and tail,
+// with the first and the last link) is read as a document of its own, which finds where its
+// links list is and checks everything but the runs. Nothing when the document is laid out in
+// another way, or anything in it is not as a valid library has it: the caller then reads it in
+// another way.
+std::optional<Library> readInRuns(const char* data, std::size_t size)
+{
+    const std::string_view document(data, size);
+    const std::size_t firstBreak = document.find(kLinkBreak);
+    const std::size_t lastBreak = document.rfind(kLinkBreak);
+    if (firstBreak == std::string_view::npos || lastBreak == firstBreak)
+        return std::nullopt;
+    // Each run goes from the "{" after a break up to the "}" of a later break.
+    std::vector<std::size_t> breaks{firstBreak};
+    for (;;) {
+        const std::size_t next = document.find(kLinkBreak, breaks.back() + kRunBytes);
+        if (next >= lastBreak)
+            break;
+        breaks.push_back(next);
+    }
+    breaks.push_back(lastBreak);
+    const std::size_t runs = breaks.size() - 1;
+    const auto runText = [&](std::size_t run) {
+        const std::size_t begin = breaks[run] + kBreakToLink;
+        return document.substr(begin, breaks[run + 1] + 1 - begin);
+    };
+
+    // The head and tail: the document up to the comma of the first break, then from the link
+    // after the last one.
+    PaddedCopy ends;
+    const std::string_view outer =
+        ends.make({document.substr(0, firstBreak + 2), document.substr(lastBreak + kBreakToLink)});
+    Builder outline;
+    std::vector<std::string_view> texts;
+    if (!LibraryDocumentScanner::scanOutline(outer.data(), outer.size(), ends.capacity(outer),
+                                             outline, &texts))
+        return std::nullopt;
+    // The runs lie in the links list only if the links on either side of them are two
+    // neighbouring links of it.
+    const char* const junction = outer.data() + firstBreak + 2;
+    const auto tail = std::find_if(texts.begin(), texts.end(), [junction](std::string_view text) {
+        return text.data() == junction;
+    });
+    if (tail == texts.end() || tail == texts.begin())
+        return std::nullopt;
+    const std::size_t headLinks = std::size_t(tail - texts.begin());
+
+    // How many links each run holds, by its breaks (reading it checks the number).
+    std::vector<qsizetype> firsts(runs + 1, 0);
+    const bool counted = runInChunks<char>(qsizetype(runs), 1, 2, [&](char&, qsizetype run, qsizetype) {
+        const std::string_view text = runText(std::size_t(run));
+        qsizetype links = 1;
+        for (std::size_t at = text.find(kLinkBreak); at != std::string_view::npos;
+             at = text.find(kLinkBreak, at + 1))
+            ++links;
+        firsts[std::size_t(run) + 1] = links;
+        return true;
+    });
+    if (!counted)
+        return std::nullopt;
+    firsts[0] = qsizetype(headLinks);
+    for (std::size_t run = 1; run <= runs; ++run)
+        firsts[run] += firsts[run - 1];
+    const qsizetype count = firsts[runs] + qsizetype(texts.size() - headLinks);
+
+    QList<SavedLink> links(count);
+    SavedLink* const records = links.data();
+    struct Reader {
+        Builder builder;
+        LibraryDocumentScanner::LinkScanner scanner;
+        PaddedCopy copy;
+    };
+    const bool read = runInChunks<Reader>(qsizetype(runs) + 1, 1, 2,
+                                          [&](Reader& reader, qsizetype run, qsizetype) {
+        if (std::size_t(run) == runs) {
+            // The links of the head and the tail, before and after the runs'.
+            qsizetype record = 0;
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (i == headLinks)
+                    record = firsts[runs];
+                reader.builder.aim(records + record++);
+                const std::string_view text = texts[i];
+                if (!reader.scanner.read(text, ends.capacity(text), reader.builder))
+                    return false;
+            }
+            return true;
+        }
+        const std::string_view text = reader.copy.make({"[", runText(std::size_t(run)), "]"});
+        reader.builder.fill(records + firsts[std::size_t(run)], records + firsts[std::size_t(run) + 1]);
+        const bool ok = reader.scanner.readArray(text, reader.copy.capacity(text), reader.builder)
+                        && reader.builder.filled();
+        reader.builder.fill(nullptr, nullptr);
+        return ok;
+    });
+    if (!read)
+        return std::nullopt;
+    Library library;
+    library.collections = outline.takeCollections();
+    library.setLinks(std::move(links));
+    return library;
+}
+
 } // namespace
 
 std::size_t padding()
@@ -502,6 +671,8 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
         library.setLinks(std::move(links));
         return library;
     }
+    if (std::optional<Library> library = readInRuns(data, size))
+        return library;
     std::vector<std::string_view> texts;
     if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, &texts))
         return std::nullopt;

@@ -697,6 +697,61 @@ private Q_SLOTS:
         compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
     }
 
+    // A large library laid out as this program writes it is read in runs of links cut where
+    // one link ends and the next starts; whatever else in it looks like such a place (objects
+    // in a list of a member the format does not know, written the same way), or a link
+    // written in another way, or no link at all, reads as the QtCore reader reads it.
+    void largeLibrariesReadInRuns_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray large = LibraryFile::encode(largeLibrary(0, 6000)).value();
+        const QByteArray objects = "[\n    {\"a\" : 1},\n    {\"b\" : 2},\n    {\"c\" : 3}\n  ]";
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Saved page number %1 of version 0\"").arg(i).toUtf8();
+        };
+        const auto withTitle = [&](int i, const QByteArray& replacement) {
+            QByteArray bytes = large;
+            const qsizetype at = bytes.indexOf(titleOf(i));
+            if (at < 0)
+                qFatal("no link %d", i);
+            bytes.replace(at, titleOf(i).size(), replacement);
+            return bytes;
+        };
+        QTest::newRow("as written") << large;
+        QTest::newRow("objects in a member before the links")
+            << QByteArray(large).replace("\"links\" :", "\"x\" : " + objects + ",\n  \"links\" :");
+        QTest::newRow("objects in a member after the links")
+            << QByteArray(large).replace("\"version\" :", "\"x\" : " + objects + ",\n  \"version\" :");
+        for (const int i : {1, 3000, 5998}) {
+            QTest::addRow("objects in link %d", i) << withTitle(i, titleOf(i) + ", \"x\" : " + objects);
+            QTest::addRow("objects in link %d, its own members missing", i)
+                << withTitle(i, "\"x\" : " + objects);
+        }
+        // Two links on one line in the middle: fewer places to cut than links.
+        QByteArray joined = large;
+        const qsizetype middle = joined.indexOf(titleOf(3000));
+        const qsizetype link = joined.lastIndexOf("},\n    {", middle);
+        joined.replace(link, 8, "}, {");
+        QTest::newRow("two links on one line") << joined;
+        QTest::newRow("two links on one line, one with objects")
+            << withTitle(4000, titleOf(4000) + ", \"x\" : " + objects).replace(link, 8, "}, {");
+        QTest::newRow("a list element that is no object")
+            << QByteArray(large).replace(",\n    {\n      \"browser\"", ",\n    7,\n    {\n      \"browser\"");
+        QTest::newRow("no links at all")
+            << QByteArray(R"({"collections" : [], "links" : [], "version" : 1, "x" : )") + QByteArray(900000, ' ')
+                   + "[\n    {},\n    {},\n    {}\n  ]}";
+    }
+    void largeLibrariesReadInRuns()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+    }
+
     // Tags read as SavedLink::normalizedTags makes them of what is written, whatever other
     // links hold the same tags or lists: in the same list, in another order, in part, again.
     // `tags` is the list as written in the document.
