@@ -507,6 +507,20 @@ constexpr std::size_t kBreakToLink = kLinkBreak.size() - 1;
 // About how many bytes of links one thread reads at a time.
 constexpr std::size_t kRunBytes = std::size_t(1) << 18;
 
+// Where the last break is (see kLinkBreak); npos when there is none. Searched from the end for
+// its "}", which is rare, rather than byte by byte.
+std::size_t lastLinkBreak(std::string_view document)
+{
+    std::size_t end = document.size();
+    while (const void* found = ::memrchr(document.data(), '}', end)) {
+        const std::size_t at = std::size_t(static_cast<const char*>(found) - document.data());
+        if (document.substr(at, kLinkBreak.size()) == kLinkBreak)
+            return at;
+        end = at;
+    }
+    return std::string_view::npos;
+}
+
 // A copy of text, with readable padding after it, in memory kept from copy to copy.
 class PaddedCopy {
 public:
@@ -549,8 +563,10 @@ std::optional<Library> readInRuns(const char* data, std::size_t size)
 {
     const std::string_view document(data, size);
     const std::size_t firstBreak = document.find(kLinkBreak);
-    const std::size_t lastBreak = document.rfind(kLinkBreak);
-    if (firstBreak == std::string_view::npos || lastBreak == firstBreak)
+    if (firstBreak == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t lastBreak = lastLinkBreak(document);
+    if (lastBreak == firstBreak)
         return std::nullopt;
     // Each run goes from the "{" after a break up to the "}" of a later break.
     std::vector<std::size_t> breaks{firstBreak};
