@@ -3,10 +3,17 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace LibraryDocumentScanner {
 
@@ -148,30 +155,13 @@ bool isNull(od::value& value)
            && value.is_null().get(null) == kOk && null;
 }
 
-// True when an escape in the text stood for half of a surrogate pair on its own: simdjson
-// writes the bytes of that surrogate, where a reader of the standard keeps the unit itself.
-bool holdsSurrogate(std::string_view bytes)
-{
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while ((p = static_cast<const char*>(std::memchr(p, 0xED, std::size_t(end - p)))) != nullptr) {
-        if (++p < end && static_cast<unsigned char>(*p) >= 0xA0)
-            return true;
-    }
-    return false;
-}
-
-// Reads texts without copying them where it can: a text without a backslash is handed over as
-// it stands in the document (stage 1 has already checked the whole document for valid UTF-8
-// and for control characters inside strings); only a text with an escape is decoded, into a
-// buffer of its own that is reused from text to text, rather than the parser's buffer for
-// every string of the document.
+// Reads the texts of string values and member names without copying them: a value is handed
+// over as written (its escapes are decoded by the sink, through toUtf16), a name as it stands
+// when it has no escape (the common case), else decoded by the parser.
 class Texts {
 public:
-    explicit Texts(od::parser& parser) : m_parser(parser) {}
-
-    // The text of a string value; false for any other value or a text that cannot be read.
-    bool value(od::value& value, std::string_view* out)
+    // The text of a string value as written between its quotes; false for any other value.
+    static bool value(od::value& value, std::string_view* out)
     {
         // The token runs from the opening quote up to the next token: the closing quote and
         // the blanks after it.
@@ -184,70 +174,105 @@ public:
             --end;
         if (end < 2 || token[0] != '"' || token[end - 1] != '"')
             return false;
-        const std::string_view text = token.substr(1, end - 2);
-        if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
-            *out = text;
-            return true;
-        }
-        return unescape(raw, text.size(), out);
+        *out = token.substr(1, end - 2);
+        return true;
     }
 
-    // The name of a member.
-    bool key(od::field& field, std::string_view* out)
+    // The name of a member. `padded` tells whether 16 readable bytes follow its start (they
+    // do when the name is read from the document as it stands).
+    static bool key(od::field& field, std::string_view* out, bool* padded)
     {
-        // The document holds the key's closing quote (stage 1 found every string closed).
+        // The document holds the key's closing quote (stage 1 found every string closed), and
+        // its padding follows the document.
         const char* const begin = field.key().raw();
         const char* p = begin;
+#if defined(__SSE2__)
+        for (;; p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto special = unsigned(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')))));
+            if (special != 0) {
+                p += __builtin_ctz(special);
+                break;
+            }
+        }
+#else
         while (*p != '"' && *p != '\\')
             ++p;
+#endif
         if (*p == '"') {
             *out = std::string_view(begin, std::size_t(p - begin));
+            *padded = true;
             return true;
         }
+        *padded = false;
         return field.unescaped_key().get(*out) == kOk;
     }
 
 private:
     static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-    // Decodes the escapes of a text of `length` bytes as written.
-    bool unescape(od::raw_json_string raw, std::size_t length, std::string_view* out)
-    {
-        // The decoded text is never longer than the written one; the decoder writes whole
-        // blocks past its end.
-        const std::size_t needed = length + simdjson::SIMDJSON_PADDING;
-        if (needed > m_size) {
-            m_size = std::max(needed, m_size * 2);
-            m_buffer = std::make_unique<uint8_t[]>(m_size);
-        }
-        uint8_t* destination = m_buffer.get();
-        return m_parser.unescape(raw, destination).get(*out) == kOk && !holdsSurrogate(*out);
-    }
-
-    od::parser& m_parser;
-    std::unique_ptr<uint8_t[]> m_buffer;
-    std::size_t m_size = 0;
 };
 
 // The member of that name; Member::count for a name the format does not know. `expected` is
 // the member tried first: the one after the last, as this program writes them in order.
-Member memberNamed(std::string_view key, int expected)
+// `padded` as Texts::key tells.
+Member memberNamed(std::string_view key, int expected, bool padded)
 {
-    static const std::string_view names[int(Member::count)] = {
-        "browser", "collection", "createdAt", "iconURL", "id",    "importance",
-        "isArchived", "isFavorite", "note", "tags", "title", "url"};
+    // Each name as its length and its bytes in two words, zeros after them.
+    struct Name {
+        std::size_t size = 0;
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+    };
+    static const auto names = [] {
+        const char* const texts[int(Member::count)] = {
+            "browser", "collection", "createdAt", "iconURL", "id",    "importance",
+            "isArchived", "isFavorite", "note", "tags", "title", "url"};
+        std::array<Name, int(Member::count)> names{};
+        for (int i = 0; i < int(Member::count); ++i) {
+            char bytes[16] = {};
+            names[i].size = std::strlen(texts[i]);
+            std::memcpy(bytes, texts[i], names[i].size);
+            std::memcpy(&names[i].low, bytes, 8);
+            std::memcpy(&names[i].high, bytes + 8, 8);
+        }
+        return names;
+    }();
+    const std::size_t size = key.size();
+    if (size > 16)
+        return Member::count;
+    char bytes[16] = {};
+    if (padded)
+        std::memcpy(bytes, key.data(), 16);
+    else
+        std::memcpy(bytes, key.data(), size);
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    // Only the name's own bytes count.
+    if (size < 8) {
+        low &= (std::uint64_t(1) << (8 * size)) - 1;
+        high = 0;
+    } else if (size < 16) {
+        high &= (std::uint64_t(1) << (8 * (size - 8))) - 1;
+    }
+    const auto is = [&](int i) {
+        return names[i].size == size && names[i].low == low && names[i].high == high;
+    };
     for (int i = expected; i < int(Member::count); ++i) {
-        if (names[i] == key)
+        if (is(i))
             return Member(i);
     }
     for (int i = 0; i < expected && i < int(Member::count); ++i) {
-        if (names[i] == key)
+        if (is(i))
             return Member(i);
     }
     return Member::count;
 }
 
-bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
+bool readMember(Member member, od::value& value, Sink& sink)
 {
     std::string_view string;
     switch (member) {
@@ -269,29 +294,24 @@ bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
         return true;
     }
     case Member::tags: {
-        if (isNull(value))
-            return true;
+        // A value of another type is left as it is (it may be null).
         od::array array;
         if (value.get_array().get(array) != kOk)
-            return false;
+            return isNull(value);
         for (auto element : array) {
             od::value item;
-            if (element.get(item) != kOk || !texts.value(item, &string))
+            if (element.get(item) != kOk || !Texts::value(item, &string) || !sink.tag(string))
                 return false;
-            sink.tag(string);
         }
         return true;
     }
     case Member::iconURL:
     case Member::importance:
-        if (isNull(value))
-            return true;
-        [[fallthrough]];
+        if (!Texts::value(value, &string))
+            return isNull(value);
+        return sink.text(member, string);
     default:
-        if (!texts.value(value, &string))
-            return false;
-        sink.text(member, string);
-        return true;
+        return Texts::value(value, &string) && sink.text(member, string);
     }
 }
 
@@ -300,7 +320,7 @@ bool readMember(Member member, od::value& value, Texts& texts, Sink& sink)
 constexpr std::size_t kRootMemberLevel = 2;
 constexpr std::size_t kLinkMemberLevel = 4;
 
-bool readLink(od::object& object, Texts& texts, Sink& sink)
+bool readLink(od::object& object, Sink& sink)
 {
     sink.beginLink();
     unsigned seen = 0;
@@ -308,10 +328,11 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
     for (auto entry : object) {
         od::field field;
         std::string_view key;
-        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
+        bool padded = false;
+        if (std::move(entry).get(field) != kOk || !Texts::key(field, &key, &padded))
             return false;
         od::value& value = field.value();
-        const Member member = memberNamed(key, next);
+        const Member member = memberNamed(key, next, padded);
         if (member == Member::count) {
             if (!skip(value, kLinkMemberLevel))
                 return false;
@@ -323,7 +344,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
             return false;
         seen |= bit;
         next = int(member) + 1;
-        if (!readMember(member, value, texts, sink))
+        if (!readMember(member, value, sink))
             return false;
     }
     // Every member but the three optional ones is required.
@@ -333,7 +354,7 @@ bool readLink(od::object& object, Texts& texts, Sink& sink)
     return (seen | optional) == all && sink.endLink();
 }
 
-bool readDocument(od::document& document, Texts& texts, Sink& sink,
+bool readDocument(od::document& document, Sink& sink,
                   std::vector<std::string_view>* links)
 {
     od::object root;
@@ -345,7 +366,8 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
     for (auto entry : root) {
         od::field field;
         std::string_view key;
-        if (std::move(entry).get(field) != kOk || !texts.key(field, &key))
+        bool padded = false;
+        if (std::move(entry).get(field) != kOk || !Texts::key(field, &key, &padded))
             return false;
         od::value& value = field.value();
         if (key == "collections") {
@@ -356,9 +378,9 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
             for (auto element : array) {
                 od::value item;
                 std::string_view name;
-                if (element.get(item) != kOk || !texts.value(item, &name))
+                if (element.get(item) != kOk || !Texts::value(item, &name)
+                    || !sink.collection(name))
                     return false;
-                sink.collection(name);
             }
         } else if (key == "links") {
             od::array array;
@@ -374,7 +396,7 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
                 if (element.get(item) != kOk || item.get_object().get(object) != kOk)
                     return false;
                 if (links == nullptr) {
-                    if (!readLink(object, texts, sink))
+                    if (!readLink(object, sink))
                         return false;
                 } else {
                     if (object.raw_json().get(text) != kOk)
@@ -399,6 +421,114 @@ bool readDocument(od::document& document, Texts& texts, Sink& sink,
 
 } // namespace
 
+namespace {
+
+// The value of four hexadecimal digits at `p`; false when one is no such digit.
+bool hexUnit(const unsigned char* p, char32_t* out)
+{
+    char32_t unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = p[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            digit = (c | 0x20) - 'a' + 10;
+        else
+            return false;
+        unit = (unit << 4) | char32_t(digit);
+    }
+    *out = unit;
+    return true;
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+} // namespace
+
+std::ptrdiff_t toUtf16(std::string_view written, char16_t* out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(written.data());
+    const auto* const end = p + written.size();
+    char16_t* o = out;
+    while (p < end) {
+#if defined(__AVX2__)
+        // 32 bytes at a time, widened as they stand up to the first backslash or byte outside
+        // ASCII. Bytes past the text are readable; their units go to the slack and are written
+        // over or left there.
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto special = unsigned(_mm256_movemask_epi8(
+            _mm256_or_si256(bytes, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\')))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o),
+                            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16),
+                            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+        const std::ptrdiff_t plain = special != 0 ? __builtin_ctz(special) : 32;
+        if (plain >= end - p) {
+            o += end - p;
+            break;
+        }
+        p += plain;
+        o += plain;
+        if (plain == 32)
+            continue;
+#endif
+        const unsigned char c = *p;
+        if (c < 0x80 && c != '\\') {
+            *o++ = char16_t(c);
+            ++p;
+        } else if (c == '\\') {
+            if (end - p < 2)
+                return -1;
+            switch (p[1]) {
+            case '"': *o++ = u'"'; break;
+            case '\\': *o++ = u'\\'; break;
+            case '/': *o++ = u'/'; break;
+            case 'b': *o++ = u'\b'; break;
+            case 'f': *o++ = u'\f'; break;
+            case 'n': *o++ = u'\n'; break;
+            case 'r': *o++ = u'\r'; break;
+            case 't': *o++ = u'\t'; break;
+            case 'u': {
+                char32_t unit = 0;
+                if (end - p < 6 || !hexUnit(p + 2, &unit) || isLowSurrogate(unit))
+                    return -1;
+                if (isHighSurrogate(unit)) {
+                    char32_t low = 0;
+                    if (end - p < 12 || p[6] != '\\' || p[7] != 'u' || !hexUnit(p + 8, &low)
+                        || !isLowSurrogate(low))
+                        return -1;
+                    *o++ = char16_t(unit);
+                    *o++ = char16_t(low);
+                    p += 12;
+                    continue;
+                }
+                *o++ = char16_t(unit);
+                p += 6;
+                continue;
+            }
+            default:
+                return -1;
+            }
+            p += 2;
+        } else if (c < 0xE0) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t point = (char32_t(c & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+                                   | (char32_t(p[2] & 0x3F) << 6) | char32_t(p[3] & 0x3F);
+            *o++ = char16_t(0xD800 + ((point - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((point - 0x10000) & 0x3FF));
+            p += 4;
+        }
+    }
+    return o - out;
+}
+
 bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink& sink,
                  std::vector<std::string_view>* links)
 {
@@ -406,36 +536,57 @@ bool scanOutline(const char* data, std::size_t size, std::size_t capacity, Sink&
         return false;
     od::parser parser;
     od::document document;
-    Texts texts(parser);
     return parser.iterate(data, size, capacity).get(document) == kOk
-           && readDocument(document, texts, sink, links);
+           && readDocument(document, sink, links);
 }
 
 struct LinkScanner::State {
     od::parser parser;
-    Texts texts{parser};
 };
 
 LinkScanner::LinkScanner() : m_state(std::make_unique<State>()) {}
 
 LinkScanner::~LinkScanner() = default;
 
+bool LinkScanner::makeRoom(std::size_t size)
+{
+    od::parser& parser = m_state->parser;
+    // Room for this text and the next ones, grown by doubling rather than text by text.
+    return parser.capacity() >= size
+           || parser.allocate(std::max({size, parser.capacity() * 2, std::size_t(16384)})) == kOk;
+}
+
 bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
 {
-    if (capacity < text.size() + kPadding)
-        return false;
-    od::parser& parser = m_state->parser;
-    // Room for this link and the next ones, grown by doubling rather than link by link.
-    if (parser.capacity() < text.size()
-        && parser.allocate(std::max({text.size(), parser.capacity() * 2, std::size_t(16384)}))
-               != kOk)
+    if (capacity < text.size() + kPadding || !makeRoom(text.size()))
         return false;
     od::document document;
     od::object object;
-    if (parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
-        || document.get_object().get(object) != kOk || !readLink(object, m_state->texts, sink))
+    if (m_state->parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_object().get(object) != kOk || !readLink(object, sink))
         return false;
     // Nothing may follow the link's object.
+    const char* rest = nullptr;
+    return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
+bool LinkScanner::readArray(std::string_view text, std::size_t capacity, Sink& sink)
+{
+    if (capacity < text.size() + kPadding || !makeRoom(text.size()))
+        return false;
+    od::document document;
+    od::array array;
+    if (m_state->parser.iterate(text.data(), text.size(), capacity).get(document) != kOk
+        || document.get_array().get(array) != kOk)
+        return false;
+    for (auto element : array) {
+        od::value item;
+        od::object object;
+        if (element.get(item) != kOk || item.get_object().get(object) != kOk
+            || !readLink(object, sink))
+            return false;
+    }
+    // Nothing may follow the array.
     const char* rest = nullptr;
     return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }

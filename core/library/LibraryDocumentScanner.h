@@ -6,6 +6,7 @@
 // program that could be built for another processor.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -17,16 +18,19 @@ enum class Member { browser, collection, createdAt, iconURL, id, importance, isA
                     isFavorite, note, tags, title, url, count };
 
 // Receives the values of a document that has every member the format needs, of its type.
-// The texts are UTF-8 and valid only for the call.
+// Texts are handed over as written between their quotes, escapes included (see toUtf16), in
+// the document's bytes, valid only for the call; readable bytes follow each (the document's
+// own, then its padding). A callback that answers false stops the reading: the document is
+// then left to the QtCore reader.
 class Sink {
 public:
-    virtual void collection(std::string_view name) = 0;
+    virtual bool collection(std::string_view written) = 0;
     virtual void beginLink() = 0;
     // A text member of the link; an optional one that is null is not handed over.
-    virtual void text(Member member, std::string_view value) = 0;
+    virtual bool text(Member member, std::string_view written) = 0;
     virtual void createdAt(double seconds) = 0;
     virtual void flag(Member member, bool value) = 0;
-    virtual void tag(std::string_view tag) = 0;
+    virtual bool tag(std::string_view written) = 0;
     // False when the link cannot be read after all (its id or importance is no valid value).
     virtual bool endLink() = 0;
 
@@ -36,6 +40,17 @@ protected:
 
 // How many readable bytes must follow the document.
 constexpr std::size_t kPadding = 64;
+
+// How many UTF-16 units toUtf16 may write past the text's own.
+constexpr std::size_t kUtf16Slack = 32;
+
+// The text a string of a scanned document stands for, written as UTF-16 at `out`, which has
+// room for written.size() + kUtf16Slack units; answers how many units the text has. `written`
+// is a text as the sink receives it: valid UTF-8 (the scan checked it), followed by readable
+// bytes. The standard's escapes are decoded; a pair of escaped surrogates becomes the pair.
+// -1 for an escape the QtCore reader reads in its own way or refuses (an unknown or cut
+// escape, half of a surrogate pair on its own).
+std::ptrdiff_t toUtf16(std::string_view written, char16_t* out);
 
 // Hands the document's values to the sink. With `links`, the link objects are not read: their
 // texts (each from its "{" up to the next token) are appended to `links` in their order, to be
@@ -65,7 +80,15 @@ public:
     // endLink. False as scanOutline is. `capacity` counts the readable bytes from text.data().
     bool read(std::string_view text, std::size_t capacity, Sink& sink);
 
+    // Hands the values of the link objects of the array written at `text` to the sink, each
+    // between beginLink and endLink. False as scanOutline is, and for an element that is no
+    // object. `capacity` as for read.
+    bool readArray(std::string_view text, std::size_t capacity, Sink& sink);
+
 private:
+    // Makes the parser ready for a text of that size.
+    bool makeRoom(std::size_t size);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

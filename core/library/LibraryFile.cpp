@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #endif
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -701,26 +703,95 @@ bool sameFile(const struct stat& a, const struct stat& b)
            && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Reads the whole file from its start into `bytes`, with the reader's padding after the text
-// (the text itself is bytes[0, size)). False with errno set when a read fails.
-bool readWhole(int fd, qint64 expected, QByteArray& bytes, qsizetype& size)
+// Memory to read a file into. A large one is mapped on its own, in huge pages where the system
+// gives them: a library of many megabytes is then read with a few dozen page faults instead of
+// one for every 4 KiB, and its memory goes back to the system as soon as it is read.
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    ~ReadBuffer() { release(); }
+
+    char* data() const { return m_data; }
+    qsizetype capacity() const { return m_capacity; }
+
+    // Room for `capacity` bytes, keeping the first `kept` bytes; false when there is no memory.
+    bool grow(qsizetype capacity, qsizetype kept)
+    {
+        constexpr qsizetype kHugePage = qsizetype(2) << 20;
+        char* data = nullptr;
+        bool mapped = false;
+        if (capacity >= kHugePage) {
+            capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+            void* memory = ::mmap(nullptr, std::size_t(capacity), PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+                ::madvise(memory, std::size_t(capacity), MADV_HUGEPAGE);
+#endif
+                data = static_cast<char*>(memory);
+                mapped = true;
+            }
+        }
+        if (!data)
+            data = static_cast<char*>(std::malloc(std::size_t(capacity)));
+        if (!data)
+            return false;
+        if (kept > 0)
+            std::memcpy(data, m_data, std::size_t(kept));
+        release();
+        m_data = data;
+        m_capacity = capacity;
+        m_mapped = mapped;
+        return true;
+    }
+
+private:
+    void release()
+    {
+        if (m_mapped)
+            ::munmap(m_data, std::size_t(m_capacity));
+        else
+            std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+        m_mapped = false;
+    }
+
+    char* m_data = nullptr;
+    qsizetype m_capacity = 0;
+    bool m_mapped = false;
+};
+
+// Reads the whole file from its start into `buffer`, with the reader's padding after the text
+// (the text itself is the first `size` bytes). False with errno set when a read fails.
+bool readWhole(int fd, qint64 expected, ReadBuffer& buffer, qsizetype& size)
 {
     const qsizetype padding = qsizetype(LibraryFileReader::padding());
-    // One byte more than expected, so that a file that grew is seen to have grown.
-    bytes.resize(qsizetype(expected) + 1 + padding);
     size = 0;
+    // One byte more than expected, so that a file that grew is seen to have grown.
+    if (buffer.capacity() < qsizetype(expected) + 1 + padding
+        && !buffer.grow(qsizetype(expected) + 1 + padding, 0)) {
+        errno = ENOMEM;
+        return false;
+    }
     for (;;) {
-        if (size == bytes.size() - padding)
-            bytes.resize(bytes.size() + std::max<qsizetype>(bytes.size(), 1 << 16));
-        const std::size_t room = std::size_t(bytes.size() - padding - size);
-        const ssize_t got = ::pread(fd, bytes.data() + size, room, off_t(size));
+        if (size == buffer.capacity() - padding
+            && !buffer.grow(buffer.capacity() + std::max<qsizetype>(buffer.capacity(), 1 << 16),
+                            size)) {
+            errno = ENOMEM;
+            return false;
+        }
+        const std::size_t room = std::size_t(buffer.capacity() - padding - size);
+        const ssize_t got = ::pread(fd, buffer.data() + size, room, off_t(size));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         if (got == 0) {
-            std::memset(bytes.data() + size, 0, std::size_t(padding));
+            std::memset(buffer.data() + size, 0, std::size_t(padding));
             return true;
         }
         size += got;
@@ -757,10 +828,10 @@ Result<Library, LibraryFileError> LibraryFile::load() const
     // Read into memory rather than mapped: a file another program shrinks while it is read
     // then gives a short read, not a fault. A file that changed while it was read (its size,
     // times or identity differ afterwards) is read anew, a few times at most.
-    QByteArray bytes;
+    ReadBuffer buffer;
     qsizetype size = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!readWhole(fd, before.st_size, bytes, size)) {
+        if (!readWhole(fd, before.st_size, buffer, size)) {
             return LibraryFileError{LibraryFileError::Kind::unreadable,
                                     QStringLiteral("The file “%1” couldn’t be read: %2.")
                                         .arg(name, qt_error_string(errno))};
@@ -772,7 +843,7 @@ Result<Library, LibraryFileError> LibraryFile::load() const
                                         .arg(name, qt_error_string(errno))};
         }
         if (sameFile(before, after) && size == after.st_size)
-            return decodeBytes(bytes.constData(), size, bytes.size(), name);
+            return decodeBytes(buffer.data(), size, buffer.capacity(), name);
         before = after;
     }
     return LibraryFileError{LibraryFileError::Kind::unreadable,

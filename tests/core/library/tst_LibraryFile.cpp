@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -14,6 +17,7 @@
 #include "StoppedSave.h"
 #include "Unprivileged.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -389,6 +393,22 @@ private Q_SLOTS:
         QTest::newRow("long, escape at the end")
             << QByteArray(300, 'a') + R"(\u00e9)" << QString(300, u'a') + QChar(0xE9);
         QTest::newRow("long, no escape") << QByteArray(5000, 'b') << QString(5000, u'b');
+        // Where the reader's blocks of 32 bytes end.
+        QTest::newRow("escape at a block's end") << QByteArray(31, 'a') + R"(\/b)"
+                                                  << QString(31, u'a') + QStringLiteral("/b");
+        QTest::newRow("u escape across a block's end") << QByteArray(30, 'a') + R"(\u00C9z)"
+                                                        << QString(30, u'a') + QChar(0xC9) + u'z';
+        QTest::newRow("UTF-8 across a block's end")
+            << QByteArray(31, 'a') + "\xC3\xA9" + QByteArray(40, 'c')
+            << QString(31, u'a') + QChar(0xE9) + QString(40, u'c');
+        QTest::newRow("4-byte UTF-8 across a block's end")
+            << QByteArray(30, 'a') + "\xF0\x9F\x98\x80z" << QString(30, u'a') + QString::fromUtf16(u"\U0001F600z");
+        QTest::newRow("escaped pair across a block's end")
+            << QByteArray(28, 'a') + R"(\ud83d\ude00)" << QString(28, u'a') + QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("escapes in a row") << QByteArray("\\/\\/\\/\\n\\t\\\\\\\"\\u0041\\u00e9\\uffff")
+                                          << QString::fromUtf16(u"///\n\t\\\"A\u00e9\uffff");
+        QTest::newRow("escaped pair, then half of one") << QByteArray(R"(\ud83d\ude00\ud83d)")
+                                                        << QString::fromUtf16(u"\U0001F600\xD83D");
         QTest::newRow("lone high surrogate") << QByteArray(R"(x\ud83d y)")
                                              << QString::fromUtf16(u"x\xD83D y");
         QTest::newRow("control character") << QByteArray("a\x01z") << QStringLiteral("a\x01z");
@@ -629,6 +649,30 @@ private Q_SLOTS:
             oneLinkDocument("1", "\"T\"", {}, "\"x\": [{\"y\": " + nestedArrays(1020) + "}]"), 1, refused);
         row("lone half of a surrogate pair", oneLinkDocument("1", "\"\\ud83dT\""), 1,
             QString::fromUtf16(u"\xD83DT"));
+        // Values with escapes where the reader compares or parses them rather than keeping them.
+        const QByteArray plainId = R"("id": "0f8fad5b-d9cb-469f-a165-70867728950e")";
+        row("escaped id",
+            oneLinkDocument("1", "\"T\"").replace(plainId, R"("id": "0f8fad5b\u002dd9cb-469f-a165-70867728950\u0045")"),
+            1, "T");
+        row("escaped id that is no UUID",
+            oneLinkDocument("1", "\"T\"").replace(plainId, R"("id": "0f8fad5b\u002dd9cb")"), 1, refused);
+        row("importance as written", oneLinkDocument("1", "\"T\"", {}, R"("importance": "notNeeded")"), 1,
+            "T");
+        row("escaped importance", oneLinkDocument("1", "\"T\"", {}, R"("importance": "imp\u006frtant")"),
+            1, "T");
+        row("escaped importance of no known value",
+            oneLinkDocument("1", "\"T\"", {}, R"("importance": "imp\u006frtan")"), 1, refused);
+        row("escaped icon address",
+            oneLinkDocument("1", "\"T\"", {}, R"("iconURL": "https:\/\/example.com\/favicon.ico")"), 1, "T");
+        row("escaped name of a known member",
+            oneLinkDocument("1", "\"T\"", {}, R"("\u0069conURL": "https:\/\/example.com\/i.png")"), 1, "T");
+        // Unknown members whose names are near the known ones, up to and past 16 bytes.
+        row("names near the known ones",
+            oneLinkDocument("1", "\"T\"", {},
+                            R"("titles": 1, "ur": "x", "isFavoriteX": true, "collectio": [], )"
+                            R"("browser ": 2, "isArchive": 0, "i": null, "0123456789abcdef": 1, )"
+                            R"("0123456789abcdefg": {}, "collection\u0058": 3, "": 4)"),
+            1, "T");
     }
     void readersAgree()
     {
@@ -651,6 +695,237 @@ private Q_SLOTS:
         const QString path = dir.filePath("library.json");
         writeBytes(path, bytes);
         compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+    }
+
+    // A large library laid out as this program writes it is read in runs of links cut where
+    // one link ends and the next starts; whatever else in it looks like such a place (objects
+    // in a list of a member the format does not know, written the same way), or a link
+    // written in another way, or no link at all, reads as the QtCore reader reads it.
+    void largeLibrariesReadInRuns_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray large = LibraryFile::encode(largeLibrary(0, 6000)).value();
+        const QByteArray objects = "[\n    {\"a\" : 1},\n    {\"b\" : 2},\n    {\"c\" : 3}\n  ]";
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Saved page number %1 of version 0\"").arg(i).toUtf8();
+        };
+        const auto withTitle = [&](int i, const QByteArray& replacement) {
+            QByteArray bytes = large;
+            const qsizetype at = bytes.indexOf(titleOf(i));
+            if (at < 0)
+                qFatal("no link %d", i);
+            bytes.replace(at, titleOf(i).size(), replacement);
+            return bytes;
+        };
+        QTest::newRow("as written") << large;
+        QTest::newRow("objects in a member before the links")
+            << QByteArray(large).replace("\"links\" :", "\"x\" : " + objects + ",\n  \"links\" :");
+        QTest::newRow("objects in a member after the links")
+            << QByteArray(large).replace("\"version\" :", "\"x\" : " + objects + ",\n  \"version\" :");
+        for (const int i : {1, 3000, 5998}) {
+            QTest::addRow("objects in link %d", i) << withTitle(i, titleOf(i) + ", \"x\" : " + objects);
+            QTest::addRow("objects in link %d, its own members missing", i)
+                << withTitle(i, "\"x\" : " + objects);
+        }
+        // Two links on one line in the middle: fewer places to cut than links.
+        QByteArray joined = large;
+        const qsizetype middle = joined.indexOf(titleOf(3000));
+        const qsizetype link = joined.lastIndexOf("},\n    {", middle);
+        joined.replace(link, 8, "}, {");
+        QTest::newRow("two links on one line") << joined;
+        QTest::newRow("two links on one line, one with objects")
+            << withTitle(4000, titleOf(4000) + ", \"x\" : " + objects).replace(link, 8, "}, {");
+        QTest::newRow("a list element that is no object")
+            << QByteArray(large).replace(",\n    {\n      \"browser\"", ",\n    7,\n    {\n      \"browser\"");
+        QTest::newRow("no links at all")
+            << QByteArray(R"({"collections" : [], "links" : [], "version" : 1, "x" : )") + QByteArray(900000, ' ')
+                   + "[\n    {},\n    {},\n    {}\n  ]}";
+    }
+    void largeLibrariesReadInRuns()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+    }
+
+    // Tags read as SavedLink::normalizedTags makes them of what is written, whatever other
+    // links hold the same tags or lists: in the same list, in another order, in part, again.
+    // `tags` is the list as written in the document.
+    void tagListsRead_data()
+    {
+        QTest::addColumn<QByteArray>("tags");
+        QTest::newRow("plain") << QByteArray("\"a\", \"b\"");
+        QTest::newRow("letter case") << QByteArray("\"News\", \"news\", \"NEWS\", \"nEws2\"");
+        QTest::newRow("accents") << QByteArray("\"Caf\\u00e9\", \"CAF\\u00c9\", \"Cafe\\u0301\", \"caf\\u00c9s\"");
+        QTest::newRow("nothing left") << QByteArray("\"\", \"  \", \"#\", \"# #\", \"\\t\"");
+        QTest::newRow("edges") << QByteArray("\"#a\", \" a \", \"a#\", \"b\", \" #b# \", \"c\"");
+        QTest::newRow("long") << "\"" + QByteArray(60, 'x') + "\", \"" + QByteArray(49, 'y')
+                                     + "\\ud83d\\ude00\\ud83d\\ude00\", \"" + QByteArray(60, 'X') + "\"";
+        QTest::newRow("many") << QByteArray("\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", \"10\", \"3\", \"11\"");
+        QTest::newRow("escaped") << QByteArray("\"a\\/b\", \"a/b\", \"\\ufeffx\", \"\\u00e9t\\u00e9\", \"\\u00c9T\\u00c9\"");
+    }
+    void tagListsRead()
+    {
+        QFETCH(QByteArray, tags);
+        QStringList written;
+        for (const QJsonValue& tag : QJsonDocument::fromJson("[" + tags + "]").array())
+            written.append(tag.toString());
+        QVERIFY(!written.isEmpty());
+        QStringList reversed = written;
+        std::reverse(reversed.begin(), reversed.end());
+        const QByteArray reversedText =
+            QJsonDocument(QJsonArray::fromStringList(reversed)).toJson(QJsonDocument::Compact);
+        const QByteArray firstText =
+            QJsonDocument(QJsonArray::fromStringList({written.front()})).toJson(QJsonDocument::Compact);
+        // One document of five links, each with a list made of the written one.
+        const QList<QByteArray> lists{"[" + tags + "]", "[" + tags + "]", reversedText, firstText,
+                                      "[" + tags + "]"};
+        const QByteArray single = oneLinkDocument("1", "\"T\"");
+        const QByteArray linkText = single.mid(single.indexOf("[{") + 1,
+                                               single.lastIndexOf("}]") - single.indexOf("[{"));
+        QByteArray bytes = "{\"collections\": [\"Inbox\"], \"links\": [";
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            QByteArray link = linkText;
+            link.replace("[\"a\"]", lists[i]);
+            link.replace("70867728950e", QByteArray::number(700000000000 + i));
+            bytes += (i > 0 ? ", " : "") + link;
+        }
+        bytes += "], \"version\": 1}";
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        QVERIFY2(qtCore.ok(), qPrintable(qtCore.ok() ? QString() : qtCore.error().message));
+        QCOMPARE(qtCore->links().size(), lists.size());
+        QCOMPARE(qtCore->links()[0].tags, SavedLink::normalizedTags(written));
+        QCOMPARE(qtCore->links()[2].tags, SavedLink::normalizedTags(reversed));
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        // A change to one link's tags leaves the links that had the same tags as they were.
+        Library changed = LibraryFile::decode(bytes).value();
+        changed.mutableLinks()[1].tags.append(QStringLiteral("added"));
+        QCOMPARE(changed.links()[0].tags, qtCore->links()[0].tags);
+        QCOMPARE(changed.links()[4].tags, qtCore->links()[4].tags);
+    }
+
+    // Tag lists stay apart however many distinct tags a document holds (more than one thread's
+    // reader numbers in 16 bits), read on one thread or on several.
+    void manyDistinctTagsRead_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("all threads") << QThread::idealThreadCount();
+    }
+    void manyDistinctTagsRead()
+    {
+        QFETCH(int, threads);
+        const int maxThreads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        const auto restore = qScopeGuard([maxThreads] {
+            QThreadPool::globalInstance()->setMaxThreadCount(maxThreads);
+        });
+        // Tags t0 … t65599 meet in order, eight to a link; then lists of the first tags and
+        // of the last ones side by side, such as (t0, t65536) and (t1, t0), whose numbers would
+        // be the same if a tag's number could run past its 16 bits.
+        constexpr int kTags = 65600;
+        QList<SavedLink> links;
+        const auto link = [&links](const QStringList& tags) {
+            SavedLink saved;
+            saved.id = QUuid(uint(links.size()), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10);
+            saved.url = QStringLiteral("https://example.com/");
+            saved.tags = tags;
+            links.append(saved);
+        };
+        for (int first = 0; first < kTags; first += 8) {
+            QStringList tags;
+            for (int t = first; t < first + 8 && t < kTags; ++t)
+                tags.append(QStringLiteral("t%1").arg(t));
+            link(tags);
+        }
+        for (int late = 65530; late < kTags; ++late) {
+            link({QStringLiteral("t0"), QStringLiteral("t%1").arg(late)});
+            if (late >= 65536 && late != 65537)
+                link({QStringLiteral("t1"), QStringLiteral("t%1").arg(late - 65536)});
+            link({QStringLiteral("t%1").arg(late)});
+            link({QStringLiteral("t%1").arg(late), QStringLiteral("t1"), QStringLiteral("t2")});
+            link({QStringLiteral("t1"), QStringLiteral("t0")});
+        }
+        Library library;
+        library.setLinks(links);
+        const QByteArray bytes = LibraryFile::encode(library).value();
+        const auto read = LibraryFile::decode(bytes);
+        QVERIFY(read.ok());
+        QCOMPARE(read.value(), library);
+        compareReadings(read, LibraryFile::decodeWithQtCore(bytes));
+    }
+
+    // Libraries of every kind of text, written as this program writes them and compactly by
+    // another writer, read the same through the fast reader (on one thread and on several)
+    // and through the QtCore reader.
+    void generatedLibrariesRead_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("small") << 300 << false;
+        QTest::newRow("small, compact") << 300 << true;
+        QTest::newRow("large") << 9000 << false;
+        QTest::newRow("large, compact") << 9000 << true;
+    }
+    void generatedLibrariesRead()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, compact);
+        QRandomGenerator random(count + compact);
+        const QStringList pieces{
+            QStringLiteral("plain words "), QStringLiteral("https://example.com/a?b=c&d"),
+            QStringLiteral("/"), QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"),
+            QStringLiteral("\t"), QString(QChar(1)), QString(QChar(0x1F)),
+            QString::fromUtf16(u"é"), QString::fromUtf16(u"Zürich "), QString::fromUtf16(u"日本語"),
+            QString::fromUtf16(u"\U0001F600"), QString(QChar(0xFEFF)), QString::fromUtf16(u"\u2028"),
+            QString::fromUtf16(u"e\u0301"), QStringLiteral("#"), QStringLiteral("  "),
+            QString(40, u'x'), QStringLiteral("Tag"), QStringLiteral("tag"), QString(QChar(0x7F))};
+        const auto text = [&](int most) {
+            QString result;
+            const int parts = int(random.bounded(most + 1));
+            for (int i = 0; i < parts; ++i)
+                result += pieces[random.bounded(int(pieces.size()))];
+            return result;
+        };
+        QList<SavedLink> links;
+        for (int i = 0; i < count; ++i) {
+            SavedLink link;
+            link.id = QUuid(uint(i), ushort(random.bounded(65536)), 3, 4, 5, 6, 7, 8, 9, 10, 11);
+            link.url = text(6);
+            link.title = text(8);
+            link.note = random.bounded(4) == 0 ? text(12) : QString();
+            link.browser = random.bounded(2) ? QStringLiteral("Arc") : text(2);
+            link.collection = random.bounded(3) ? QStringLiteral("Inbox") : text(2);
+            link.createdAt = random.bounded(1e9) - 2e8;
+            if (random.bounded(2))
+                link.iconURL = random.bounded(2) ? QStringLiteral("https://example.com/i.png") : text(3);
+            if (random.bounded(3) == 0)
+                link.importance = random.bounded(2) ? LinkImportance::important : LinkImportance::notNeeded;
+            link.isFavorite = random.bounded(2);
+            link.isArchived = random.bounded(5) == 0;
+            const int tags = int(random.bounded(7));
+            for (int t = 0; t < tags; ++t)
+                link.tags.append(text(2));
+            links.append(link);
+        }
+        Library library;
+        library.collections.append(text(3));
+        library.setLinks(links);
+        QByteArray bytes = LibraryFile::encode(library).value();
+        if (compact)
+            bytes = QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact);
+        const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
+        QVERIFY(qtCore.ok());
+        QCOMPARE(qtCore->links().size(), count);
+        compareReadings(LibraryFile::decode(bytes), qtCore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, bytes);
+        compareReadings(LibraryFile(path).load(), qtCore);
     }
 
     // Anything but a regular file is refused at once: a FIFO would otherwise keep the read
@@ -751,6 +1026,19 @@ private Q_SLOTS:
                                              << false;
         QTest::newRow("full-width digit") << QString::fromUtf16(u"0f8fad5b-d9cb-469f-a165-70867728950\uFF11")
                                           << false;
+        // Characters beside the digits and the letters, in each group.
+        const QString valid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+        const char16_t near[] = {u'/', u':', u'@', u'G', u'`', u'g', u'F' + 0x80, u'0' - 0x20,
+                                 u'\x7f', u'\0', u'-'};
+        for (const int position : {0, 7, 9, 12, 14, 17, 19, 22, 24, 27, 28, 35}) {
+            for (const char16_t c : near) {
+                QString id = valid;
+                id[position] = QChar(c);
+                QTest::addRow("0x%x at %d", unsigned(c), position) << id << false;
+            }
+        }
+        QTest::newRow("all F") << QStringLiteral("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF") << true;
+        QTest::newRow("all 0") << QStringLiteral("00000000-0000-0000-0000-000000000000") << true;
         QTest::newRow("short") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950") << false;
         QTest::newRow("long") << QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950ee") << false;
     }
