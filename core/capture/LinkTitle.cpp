@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -43,8 +44,11 @@ bool isGenericLowered(const QString& lowered)
         if (lowered.startsWith(prefix))
             return true;
     }
+    // A plain search: QString::contains sets up a skip table for every phrase and title.
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(lowered.constData()), size_t(lowered.size()));
     for (const QString& phrase : phrases) {
-        if (lowered.contains(phrase))
+        if (text.find(std::u16string_view(reinterpret_cast<const char16_t*>(phrase.constData()), size_t(phrase.size())))
+            != std::u16string_view::npos)
             return true;
     }
     return false;
@@ -155,8 +159,14 @@ bool LinkTitle::isGeneric(const QString& title)
     static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
     QString lowered = clean(title);
-    if (TextRules::isAscii(lowered)) {
-        // Only the ASCII capitals change.
+    // Every text looked for below is ASCII but for "\u2022", which has no case: lowering any
+    // other letter changes what is found only where it lowers into ASCII, as "\u0130" (into
+    // "i" and a dot above) and the Kelvin sign (into "k") do. Without those, only the ASCII
+    // capitals need to change.
+    const auto lowersIntoAscii = [](QChar c) { return c.unicode() == 0x0130 || c.unicode() == 0x212A; };
+    if (!TextRules::isAscii(lowered) && std::any_of(lowered.cbegin(), lowered.cend(), lowersIntoAscii)) {
+        lowered = lowered.toLower();
+    } else {
         const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
         if (std::any_of(lowered.cbegin(), lowered.cend(), isUpper)) {
             for (QChar& c : lowered) {
@@ -164,8 +174,6 @@ bool LinkTitle::isGeneric(const QString& title)
                     c = QChar(c.unicode() + 32);
             }
         }
-    } else {
-        lowered = lowered.toLower();
     }
     if (lowered.startsWith(u'('))
         lowered.remove(unreadCounter);

@@ -13,6 +13,8 @@
 
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -61,7 +63,26 @@ static_assert(std::is_sorted(std::begin(stopWordList), std::end(stopWordList)));
 
 bool isStopWord(std::u16string_view word)
 {
-    return std::binary_search(std::begin(stopWordList), std::end(stopWordList), word);
+    // Most words are told apart by their length or first letter alone: only the stop words of
+    // the word's first letter are compared.
+    static constexpr auto firstOfLetter = [] {
+        std::array<std::uint8_t, 27> first{};
+        std::size_t at = 0;
+        for (char16_t letter = u'a'; letter <= u'z' + 1; ++letter) {
+            while (at < std::size(stopWordList) && stopWordList[at].front() < letter)
+                ++at;
+            first[std::size_t(letter - u'a')] = std::uint8_t(at);
+        }
+        return first;
+    }();
+    if (word.size() < 4 || word.size() > 7 || word.front() < u'a' || word.front() > u'z')
+        return false;
+    const std::size_t letter = std::size_t(word.front() - u'a');
+    for (std::size_t i = firstOfLetter[letter]; i < firstOfLetter[letter + 1]; ++i) {
+        if (stopWordList[i] == word)
+            return true;
+    }
+    return false;
 }
 
 bool isStopWord(const QString& word)
@@ -528,6 +549,64 @@ private:
     size_t m_used = 0;
 };
 
+// Counts under 64-bit keys, by open addressing: what many links add to the sorted counts of
+// words and sites is gathered here first and merged once.
+class CountTable {
+public:
+    void add(quint64 key, int by)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            rehash(std::max<size_t>(1024, m_slots.size() * 2));
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t(mixed(key)) & mask;
+        while (m_slots[at].key != key && m_slots[at].key != kEmpty)
+            at = (at + 1) & mask;
+        if (m_slots[at].key == kEmpty) {
+            m_slots[at].key = key;
+            ++m_used;
+        }
+        m_slots[at].count += by;
+    }
+
+    // The counts that are not 0, by key.
+    std::vector<std::pair<quint64, int>> sorted() const
+    {
+        std::vector<std::pair<quint64, int>> result;
+        result.reserve(m_used);
+        for (const Slot& slot : m_slots) {
+            if (slot.key != kEmpty && slot.count != 0)
+                result.push_back({slot.key, slot.count});
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+private:
+    static constexpr quint64 kEmpty = ~quint64(0);
+    struct Slot {
+        quint64 key = kEmpty;
+        int count = 0;
+    };
+
+    void rehash(size_t capacity)
+    {
+        std::vector<Slot> old(capacity);
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.key == kEmpty)
+                continue;
+            size_t at = size_t(mixed(slot.key)) & mask;
+            while (m_slots[at].key != kEmpty)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
 // Room for `more` elements, growing by an eighth rather than doubling: the tables of a large
 // library stay close to their size as links are added one change at a time.
 template <typename T>
@@ -562,38 +641,92 @@ struct WordBatch {
 
 constexpr qsizetype maximumTitleLength = 180; // user-perceived characters LinkTitle::clean keeps
 
-// The learnable words of a title of printable ASCII that cleaning leaves as it is (no blank at
-// either end, none next to another, not too long), worked out unit by unit without a string
-// per word: what learnableTokens answers, appended to `out`. False, with nothing appended, for
-// any other title (and under the Turkic rules for one with a capital I, which folds out of
-// ASCII): the general path answers those.
-bool appendPlainLearnableTokens(const QString& title, const QString& site, bool turkic, WordBatch& out)
+// True when every character of the text is a user-perceived character of its own, as for
+// isSimpleText, but characters outside the Basic Multilingual Plane are let in when they are
+// neither letters nor numbers (an emoji, say): they then only ever part words, and the words
+// of the text are made of units that are each a character.
+bool hasSimpleWords(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x300) {
+            if (unit == u'\r')
+                return false;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t c = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
+            const int kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if ((kind != U_GCB_OTHER && kind != U_GCB_CONTROL) || TextRules::isLetterOrNumber(c))
+                return false;
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(unit))
+            return false;
+        const int kind = u_getIntPropertyValue(UChar32(unit), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL && kind != U_GCB_LF)
+            return false;
+    }
+    return true;
+}
+
+// The learnable words of a title that cleaning leaves as it is (no blank at either end, none
+// next to another, no other white space, not too long) and whose words are made of units that
+// are each a character (hasSimpleWords), worked out unit by unit without a string per word:
+// what learnableTokens answers, appended to `out`. False, with nothing appended, for any other title: the general
+// path answers those.
+bool appendSimpleLearnableTokens(const QString& title, const QString& site, bool turkic, WordBatch& out)
 {
     const qsizetype size = title.size();
     if (size == 0 || size > maximumTitleLength)
         return false;
     const char16_t* units = reinterpret_cast<const char16_t*>(title.constData());
-    char16_t folded[maximumTitleLength];
+    bool ascii = true;
+    bool asciiFolds = true; // lower-casing ASCII folds it (not a capital I under the Turkic rules)
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
-        if (c < 0x20 || c > 0x7E)
+        if (c < 0x20)
             return false;
-        if (c == u' ' && (i == 0 || i == size - 1 || units[i - 1] == u' '))
-            return false;
-        if (c >= u'A' && c <= u'Z') {
-            if (turkic && c == u'I')
+        if (c == u' ') {
+            if (i == 0 || i == size - 1 || units[i - 1] == u' ')
                 return false;
-            folded[i] = char16_t(c + 32);
-        } else {
-            folded[i] = c;
+        } else if (c >= 0x80) {
+            ascii = false;
+            if (QChar::isSpace(c))
+                return false;
+        } else if (c == u'I' && turkic) {
+            asciiFolds = false;
         }
     }
+    if (!ascii && !hasSimpleWords(title))
+        return false;
     if (LinkTitle::isGeneric(title))
         return true;
-    const std::u16string_view text(folded, size_t(size));
-    if (text == std::u16string_view(reinterpret_cast<const char16_t*>(site.constData()), size_t(site.size())))
-        return true; // the title only names the site (" ·" cannot follow in ASCII)
-    const auto isWordUnit = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    char16_t lowered[maximumTitleLength];
+    QString folded;
+    std::u16string_view text;
+    if (ascii && asciiFolds) {
+        for (qsizetype i = 0; i < size; ++i)
+            lowered[i] = units[i] >= u'A' && units[i] <= u'Z' ? char16_t(units[i] + 32) : units[i];
+        text = std::u16string_view(lowered, size_t(size));
+    } else {
+        folded = LinkSearch::folded(title);
+        if (!hasSimpleWords(folded))
+            return false;
+        text = std::u16string_view(reinterpret_cast<const char16_t*>(folded.constData()), size_t(folded.size()));
+    }
+    const std::u16string_view siteText(reinterpret_cast<const char16_t*>(site.constData()), size_t(site.size()));
+    if (text.starts_with(siteText)
+        && (text.size() == siteText.size() || text.substr(siteText.size()).starts_with(u" \u00B7")))
+        return true; // the title only names the site
+    const auto isWordUnit = [](char16_t c) {
+        return c < 0x80 ? (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')
+                        : TextRules::isLetterOrNumber(c);
+    };
+    const auto isNumberUnit = [](char16_t c) {
+        return c < 0x80 ? c >= u'0' && c <= u'9' : isNumber(QStringView(&c, 1));
+    };
     char16_t stem[maximumTitleLength + 1];
     for (size_t start = 0; start < text.size();) {
         if (!isWordUnit(text[start])) {
@@ -628,7 +761,7 @@ bool appendPlainLearnableTokens(const QString& title, const QString& site, bool 
             wordStem.remove_suffix(1);
         if (qsizetype(wordStem.size()) < minimumLearnableLength)
             continue;
-        if (std::all_of(wordStem.begin(), wordStem.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        if (std::all_of(wordStem.begin(), wordStem.end(), isNumberUnit))
             continue;
         if (isStopWord(wordStem))
             continue;
@@ -657,11 +790,15 @@ struct Index::Data {
         bool counted = false; // the first link of its page and tagged: an example
     };
     // A tag as written (normalised), with its key (folded) and its case style.
+    // A tag as written in a link; when it is normalised (SavedLink::normalizedTag leaves it as
+    // it is), also the key under which normalising counts two tags as one (SavedLink::tagKey).
     struct Form {
         QString text;
         int key = -1;
         bool lowercase = false;
         bool leadingUppercase = false;
+        bool normal = false;
+        int tagKey = -1;
     };
     struct TagKey {
         QList<Word> phrase; // the words of the tag
@@ -692,6 +829,7 @@ struct Index::Data {
     int liveExamples = 0;
     std::vector<Form> forms;
     QHash<QString, int> formIds;
+    QHash<QString, int> tagKeyIds;
     std::vector<TagKey> keys;
     QHash<QString, int> keyIds;
     std::vector<Site> sites;
@@ -706,13 +844,18 @@ struct Index::Data {
     std::vector<char> keyToName; // keys that lost their first or second example
     std::vector<int> keysToName;
     std::vector<int> scratchKeys;
+    std::vector<int> scratchForms;
+    // While many links are added at once: what they add to the counts of sites and words.
+    bool gathering = false;
+    CountTable siteCountsToAdd;  // site << 32 | key
+    CountTable pairCountsToAdd;  // word << 32 | key
 
     // What learning a link takes that depends on that link alone, worked out ahead of time:
     // on several threads when many links are learnt at once. Its words lie in a batch.
     struct Prepared {
         quint64 identity = 0;
         quint64 content = 0;
-        QStringList tags; // normalised; empty when the link teaches nothing
+        QStringList tags; // as written; empty when the link teaches nothing
         QString site;     // folded
         qsizetype wordsBegin = 0;
         qsizetype wordsEnd = 0;
@@ -760,6 +903,9 @@ struct Index::Data {
     }
 
     int formId(const QString& tag);
+    void normalizedForms(const QStringList& tags, std::vector<int>& formsOut);
+    void addToCounts(Counts& counts, const std::vector<int>& keys, bool distinct, int sign, CountTable& gathered, quint64 owner);
+    void mergeGatheredCounts();
     int keyIdOfFolded(const QString& key);
     int siteId(const QString& site);
     int learnedId(QStringView word, quint32 hash);
@@ -832,7 +978,7 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link, WordBatch& wor
     const std::optional<WebAddress::Plain> plain = WebAddress::plain(link.url);
     prepared.identity = hashOf(plain && !plain->rootPath ? link.url : Library::identity(link.url));
     prepared.content = contentHash(link);
-    prepared.tags = SavedLink::normalizedTags(link.tags);
+    prepared.tags = link.tags; // normalised as they are added, through the table of forms
     prepared.wordsBegin = prepared.wordsEnd = qsizetype(words.spans.size());
     if (prepared.tags.isEmpty())
         return prepared;
@@ -844,7 +990,7 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link, WordBatch& wor
         domain = link.domain();
     }
     prepared.site = LinkSearch::folded(domain);
-    if (!appendPlainLearnableTokens(link.title, prepared.site, LinkSearch::usesTurkicCaseRules(), words)) {
+    if (!appendSimpleLearnableTokens(link.title, prepared.site, LinkSearch::usesTurkicCaseRules(), words)) {
         SavedLink titled;
         titled.title = link.title;
         for (const QString& word : learnableTokens(titled, prepared.site))
@@ -896,6 +1042,7 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
         ready[size_t(chunk)].notify_all();
         return true;
     };
+    gathering = true;
     ParallelChunks::runOnThreads(ParallelChunks::helpersFor(count, kChunk, kParallelFrom), [&] {
         const LinkSearch::FixedCaseRules rules(turkic);
         if (adderChosen.exchange(true)) {
@@ -920,6 +1067,7 @@ void Index::Data::addAll(const QList<SavedLink>& links, const std::vector<int>& 
             work = Chunk();
         }
     });
+    mergeGatheredCounts();
 }
 
 int Index::Data::formId(const QString& tag)
@@ -929,16 +1077,61 @@ int Index::Data::formId(const QString& tag)
         return *it;
     Form form;
     form.text = tag;
-    form.key = keyIdOfFolded(LinkSearch::folded(tag));
-    switch (TagCaseStyle::matching(tag)) {
-    case TagCaseStyle::lowercase: form.lowercase = true; break;
-    case TagCaseStyle::leadingUppercase: form.leadingUppercase = true; break;
-    case TagCaseStyle::preserve: break;
+    form.normal = !tag.isEmpty() && SavedLink::normalizedTag(tag) == tag;
+    if (form.normal) {
+        const QString tagKey = SavedLink::tagKey(tag);
+        const auto known = tagKeyIds.constFind(tagKey);
+        form.tagKey = known != tagKeyIds.cend() ? *known : int(tagKeyIds.size());
+        if (known == tagKeyIds.cend())
+            tagKeyIds.insert(tagKey, form.tagKey);
+        form.key = keyIdOfFolded(LinkSearch::folded(tag));
+        switch (TagCaseStyle::matching(tag)) {
+        case TagCaseStyle::lowercase: form.lowercase = true; break;
+        case TagCaseStyle::leadingUppercase: form.leadingUppercase = true; break;
+        case TagCaseStyle::preserve: break;
+        }
     }
     const int id = int(forms.size());
     forms.push_back(std::move(form));
     formIds.insert(tag, id);
     return id;
+}
+
+// SavedLink::normalizedTags, through the table of forms: a list of normalised tags of distinct
+// keys is normal as it is; any other list is normalised anew.
+void Index::Data::normalizedForms(const QStringList& tags, std::vector<int>& formsOut)
+{
+    formsOut.clear();
+    bool normal = true;
+    for (const QString& tag : tags) {
+        const int id = formId(tag);
+        if (!forms[size_t(id)].normal) {
+            normal = false;
+            break;
+        }
+        formsOut.push_back(id);
+    }
+    if (normal) {
+        const auto tagKeyOf = [&](int form) { return forms[size_t(form)].tagKey; };
+        if (formsOut.size() <= 8) {
+            for (size_t i = 1; i < formsOut.size() && normal; ++i) {
+                for (size_t j = 0; j < i && normal; ++j)
+                    normal = tagKeyOf(formsOut[i]) != tagKeyOf(formsOut[j]);
+            }
+        } else {
+            std::vector<int> tagKeys;
+            tagKeys.reserve(formsOut.size());
+            for (int form : formsOut)
+                tagKeys.push_back(tagKeyOf(form));
+            std::sort(tagKeys.begin(), tagKeys.end());
+            normal = std::adjacent_find(tagKeys.begin(), tagKeys.end()) == tagKeys.end();
+        }
+    }
+    if (normal)
+        return;
+    formsOut.clear();
+    for (const QString& tag : SavedLink::normalizedTags(tags))
+        formsOut.push_back(formId(tag));
 }
 
 int Index::Data::keyIdOfFolded(const QString& key)
@@ -1004,6 +1197,56 @@ void Index::Data::meet(TagKey& key, int entry) const
     }
 }
 
+void Index::Data::addToCounts(Counts& counts, const std::vector<int>& keys, bool distinct, int sign,
+                              CountTable& gathered, quint64 owner)
+{
+    if (!gathering) {
+        addCounts(counts, keys, distinct, sign);
+        return;
+    }
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i;
+        while (j < keys.size() && keys[j] == keys[i])
+            ++j;
+        gathered.add(owner << 32 | quint32(keys[i]), sign * (distinct ? 1 : int(j - i)));
+        i = j;
+    }
+}
+
+void Index::Data::mergeGatheredCounts()
+{
+    gathering = false;
+    const auto merge = [](CountTable& table, const auto& countsOf) {
+        const std::vector<std::pair<quint64, int>> gathered = table.sorted();
+        table = CountTable();
+        for (size_t i = 0; i < gathered.size();) {
+            const quint64 owner = gathered[i].first >> 32;
+            size_t end = i;
+            while (end < gathered.size() && gathered[end].first >> 32 == owner)
+                ++end;
+            Counts& counts = countsOf(owner);
+            Counts merged;
+            merged.reserve(counts.size() + (end - i));
+            size_t c = 0;
+            for (; i < end; ++i) {
+                const int key = int(quint32(gathered[i].first));
+                while (c < counts.size() && counts[c].first < key)
+                    merged.push_back(counts[c++]);
+                int value = gathered[i].second;
+                if (c < counts.size() && counts[c].first == key)
+                    value += counts[c++].second;
+                if (value != 0)
+                    merged.push_back({key, value});
+            }
+            merged.insert(merged.end(), counts.begin() + qsizetype(c), counts.end());
+            merged.shrink_to_fit();
+            counts.swap(merged);
+        }
+    };
+    merge(siteCountsToAdd, [&](quint64 site) -> Counts& { return sites[size_t(site)].keyCounts; });
+    merge(pairCountsToAdd, [&](quint64 word) -> Counts& { return learned[size_t(word)].pairCounts; });
+}
+
 void Index::Data::makeExample(int index)
 {
     Entry& entry = entries[size_t(index)];
@@ -1013,7 +1256,7 @@ void Index::Data::makeExample(int index)
     sortedKeys(entry, scratchKeys);
     Site& site = sites[size_t(entry.site)];
     ++site.examples;
-    addCounts(site.keyCounts, scratchKeys, false, 1);
+    addToCounts(site.keyCounts, scratchKeys, false, 1, siteCountsToAdd, quint64(entry.site));
     for (int key : scratchKeys)
         ++keys[size_t(key)].count;
     const qint32* entryForms = formsOf(entry);
@@ -1025,7 +1268,7 @@ void Index::Data::makeExample(int index)
     for (qsizetype w = 0; w < wordCount(entry); ++w) {
         LearnedWord& word = learned[size_t(entryWords[w])];
         ++word.links;
-        addCounts(word.pairCounts, scratchKeys, true, 1);
+        addToCounts(word.pairCounts, scratchKeys, true, 1, pairCountsToAdd, quint64(entryWords[w]));
     }
     for (size_t i = 0; i < scratchKeys.size(); ++i) {
         if (i == 0 || scratchKeys[i] != scratchKeys[i - 1])
@@ -1043,7 +1286,7 @@ void Index::Data::dropExample(int index)
     sortedKeys(entry, scratchKeys);
     Site& site = sites[size_t(entry.site)];
     --site.examples;
-    addCounts(site.keyCounts, scratchKeys, false, -1);
+    addToCounts(site.keyCounts, scratchKeys, false, -1, siteCountsToAdd, quint64(entry.site));
     for (size_t i = 0; i < scratchKeys.size(); ++i) {
         TagKey& info = keys[size_t(scratchKeys[i])];
         --info.count;
@@ -1061,7 +1304,7 @@ void Index::Data::dropExample(int index)
     for (qsizetype w = 0; w < wordCount(entry); ++w) {
         LearnedWord& word = learned[size_t(entryWords[w])];
         --word.links;
-        addCounts(word.pairCounts, scratchKeys, true, -1);
+        addToCounts(word.pairCounts, scratchKeys, true, -1, pairCountsToAdd, quint64(entryWords[w]));
     }
     --liveExamples;
 }
@@ -1088,15 +1331,16 @@ int Index::Data::addEntry(const Prepared& prepared, const WordBatch& words, qint
     entry.content = prepared.content;
     entry.order = order;
     entry.live = true;
-    if (!prepared.tags.isEmpty()) {
-        const qsizetype tagCount = prepared.tags.size();
+    if (!prepared.tags.isEmpty())
+        normalizedForms(prepared.tags, scratchForms);
+    if (!prepared.tags.isEmpty() && !scratchForms.empty()) {
+        const qsizetype tagCount = qsizetype(scratchForms.size());
         const qsizetype wordCount = prepared.wordsEnd - prepared.wordsBegin;
         reserveMore(pool, size_t(2 + tagCount + wordCount));
         entry.data = int(pool.size());
         pool.push_back(qint32(tagCount));
         pool.push_back(0);
-        for (const QString& tag : prepared.tags)
-            pool.push_back(formId(tag));
+        pool.insert(pool.end(), scratchForms.begin(), scratchForms.end());
         // Each word once.
         const size_t wordsStart = pool.size();
         for (qsizetype w = prepared.wordsBegin; w < prepared.wordsEnd; ++w) {

@@ -268,6 +268,7 @@ private:
             {{"\u00e9t\u00e9", "ete", "summer"}, {"x", "X"}},
             {{"planned", "plans", "planning", "planing"}, {"Notes", " spaced out ", ""}},
             {{"boxes", "box", "boxing", "2024", "covid19"}, {"boxes", "2024"}},
+            {{"\U0001D401old", "\U0001D401olds", "faces\U0001F600smile", "\U0001F1EB\U0001F1F7travel"}, {"bold"}},
         };
         return list;
     }
@@ -287,7 +288,9 @@ private:
     {
         static const QStringList filler{
             "notes", "NOTES", "about", "their", "with", "tips", "things", "it's", "x", "c++", "12345",
-            "na\u00efve", "fixed", "spelling", "misspeling", "guide", "for", "the", "best", "new"};
+            "na\u00efve", "fixed", "spelling", "misspeling", "guide", "for", "the", "best", "new",
+            "\U0001F600", "tips\U0001F600notes", "\U0001F44D\U0001F3FD", "\U0001F1EB\U0001F1F7",
+            "\U0001D401old", "cafe\u0301s", "\u0130zmir", "\u2013", "\u65E5\u672C\u8A9E"};
         switch (m_random.bounded(30)) {
         case 0: return QString();
         case 1: return host;
