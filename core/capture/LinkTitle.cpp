@@ -18,7 +18,7 @@ constexpr qsizetype maximumTitleLength = 180;
 constexpr qsizetype minimumSummaryLength = 13;
 const QString middleDot = QStringLiteral(" \u00B7 ");
 
-bool isGenericLowered(const QString& lowered)
+bool isGenericLowered(QStringView lowered)
 {
     static const QStringList titles{
         QStringLiteral("instagram"),
@@ -44,12 +44,23 @@ bool isGenericLowered(const QString& lowered)
         if (lowered.startsWith(prefix))
             return true;
     }
-    // A plain search: QString::contains sets up a skip table for every phrase and title.
+    // One pass over the title for all the phrases, comparing only where one of them could start
+    // (QString::contains would set up a skip table for every phrase and title).
+    static const auto startsPhrase = [] {
+        std::array<bool, 128> starts{};
+        for (const QString& phrase : phrases)
+            starts[phrase.front().unicode()] = true;
+        return starts;
+    }();
     const std::u16string_view text(reinterpret_cast<const char16_t*>(lowered.constData()), size_t(lowered.size()));
-    for (const QString& phrase : phrases) {
-        if (text.find(std::u16string_view(reinterpret_cast<const char16_t*>(phrase.constData()), size_t(phrase.size())))
-            != std::u16string_view::npos)
-            return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 128 || !startsPhrase[text[i]])
+            continue;
+        for (const QString& phrase : phrases) {
+            if (text.substr(i).starts_with(std::u16string_view(reinterpret_cast<const char16_t*>(phrase.constData()),
+                                                               size_t(phrase.size()))))
+                return true;
+        }
     }
     return false;
 }
@@ -156,9 +167,14 @@ QString LinkTitle::clean(const QString& title)
 
 bool LinkTitle::isGeneric(const QString& title)
 {
+    return isGenericClean(clean(title));
+}
+
+bool LinkTitle::isGenericClean(const QString& cleanTitle)
+{
     static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
-    QString lowered = clean(title);
+    QString lowered = cleanTitle;
     // Every text looked for below is ASCII but for "\u2022", which has no case: lowering any
     // other letter changes what is found only where it lowers into ASCII, as "\u0130" (into
     // "i" and a dot above) and the Kelvin sign (into "k") do. Without those, only the ASCII
@@ -178,6 +194,15 @@ bool LinkTitle::isGeneric(const QString& title)
     if (lowered.startsWith(u'('))
         lowered.remove(unreadCounter);
     return isGenericLowered(lowered);
+}
+
+bool LinkTitle::isGenericLoweredClean(QStringView lowered)
+{
+    if (!lowered.startsWith(u'('))
+        return isGenericLowered(lowered);
+    static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    return isGenericLowered(lowered.toString().remove(unreadCounter));
 }
 
 QString LinkTitle::best(const QString& url, const QString& browserTitle, const QHash<QString, QString>& metadata)

@@ -337,7 +337,7 @@ namespace {
 QStringList usableTitleTokens(const SavedLink& link, const QString& site)
 {
     const QString cleaned = LinkTitle::clean(link.title);
-    if (LinkTitle::isGeneric(cleaned)) // the same answer as for the title itself
+    if (LinkTitle::isGenericClean(cleaned)) // the same answer as for the title itself
         return {};
     const QString title = LinkSearch::folded(cleaned);
     if (title == site || title.startsWith(site + QStringLiteral(" \u00B7")))
@@ -432,9 +432,14 @@ quint64 hashOf(QStringView text, quint64 seed = kHashSeed)
     return quint64(qHash(text, size_t(mixed(seed ^ quint64(text.size())))));
 }
 
+// A short hash for words (FNV-1a over the units, folded to 32 bits): cheaper than hashOf for
+// the few units of a word.
 quint32 shortHashOf(QStringView text)
 {
-    return quint32(hashOf(text));
+    quint64 hash = 0xCBF29CE484222325ull;
+    for (QChar c : text)
+        hash = (hash ^ c.unicode()) * 0x100000001B3ull;
+    return quint32(hash ^ (hash >> 32));
 }
 
 // A hash of all that learning takes from a link: its address, title and tags. Links whose
@@ -568,16 +573,31 @@ public:
         m_slots[at].count += by;
     }
 
-    // The counts that are not 0, by key.
-    std::vector<std::pair<quint64, int>> sorted() const
+    // The counts that are not 0, by key: keys are an owner's id in the high 32 bits, a tag
+    // key's in the low ones. Placed by owner first (owners are few and dense), then sorted
+    // within each owner.
+    std::vector<std::pair<quint64, int>> byOwner() const
     {
-        std::vector<std::pair<quint64, int>> result;
-        result.reserve(m_used);
+        quint64 owners = 0;
         for (const Slot& slot : m_slots) {
             if (slot.key != kEmpty && slot.count != 0)
-                result.push_back({slot.key, slot.count});
+                owners = std::max(owners, (slot.key >> 32) + 1);
         }
-        std::sort(result.begin(), result.end());
+        std::vector<size_t> start(size_t(owners) + 1, 0);
+        for (const Slot& slot : m_slots) {
+            if (slot.key != kEmpty && slot.count != 0)
+                ++start[size_t(slot.key >> 32) + 1];
+        }
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<std::pair<quint64, int>> result(start.back());
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (const Slot& slot : m_slots) {
+            if (slot.key != kEmpty && slot.count != 0)
+                result[next[size_t(slot.key >> 32)]++] = {slot.key, slot.count};
+        }
+        for (size_t owner = 0; owner + 1 < start.size(); ++owner)
+            std::sort(result.begin() + qsizetype(start[owner]), result.begin() + qsizetype(start[owner + 1]));
         return result;
     }
 
@@ -628,9 +648,10 @@ struct WordBatch {
 
     void append(std::u16string_view word)
     {
-        const Span span{qint32(units.size()), qint32(word.size()), shortHashOf(QStringView(word.data(), qsizetype(word.size())))};
-        units.insert(units.end(), word.begin(), word.end());
-        spans.push_back(span);
+        const size_t start = units.size();
+        units.resize(start + word.size());
+        std::copy(word.begin(), word.end(), units.begin() + qsizetype(start));
+        spans.push_back({qint32(start), qint32(word.size()), shortHashOf(QStringView(word.data(), qsizetype(word.size())))});
     }
     QStringView word(qsizetype index) const
     {
@@ -683,9 +704,12 @@ bool appendSimpleLearnableTokens(const QString& title, const QString& site, bool
         return false;
     const char16_t* units = reinterpret_cast<const char16_t*>(title.constData());
     bool ascii = true;
-    bool asciiFolds = true; // lower-casing ASCII folds it (not a capital I under the Turkic rules)
+    bool asciiFolds = true;      // lower-casing ASCII folds it (not a capital I under the Turkic rules)
+    bool lowersIntoAscii = false; // holds a letter outside ASCII that lower-cases into it
+    char16_t lowered[maximumTitleLength]; // the ASCII capitals lowered
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = units[i];
+        lowered[i] = c;
         if (c < 0x20)
             return false;
         if (c == u' ') {
@@ -695,20 +719,19 @@ bool appendSimpleLearnableTokens(const QString& title, const QString& site, bool
             ascii = false;
             if (QChar::isSpace(c))
                 return false;
-        } else if (c == u'I' && turkic) {
-            asciiFolds = false;
+            lowersIntoAscii = lowersIntoAscii || c == 0x0130 || c == 0x212A;
+        } else if (c >= u'A' && c <= u'Z') {
+            lowered[i] = char16_t(c + 32);
+            asciiFolds = asciiFolds && !(c == u'I' && turkic);
         }
     }
     if (!ascii && !hasSimpleWords(title))
         return false;
-    if (LinkTitle::isGeneric(title))
+    if (lowersIntoAscii ? LinkTitle::isGenericClean(title) : LinkTitle::isGenericLoweredClean(QStringView(lowered, size)))
         return true;
-    char16_t lowered[maximumTitleLength];
     QString folded;
     std::u16string_view text;
     if (ascii && asciiFolds) {
-        for (qsizetype i = 0; i < size; ++i)
-            lowered[i] = units[i] >= u'A' && units[i] <= u'Z' ? char16_t(units[i] + 32) : units[i];
         text = std::u16string_view(lowered, size_t(size));
     } else {
         folded = LinkSearch::folded(title);
@@ -1217,7 +1240,7 @@ void Index::Data::mergeGatheredCounts()
 {
     gathering = false;
     const auto merge = [](CountTable& table, const auto& countsOf) {
-        const std::vector<std::pair<quint64, int>> gathered = table.sorted();
+        const std::vector<std::pair<quint64, int>> gathered = table.byOwner();
         table = CountTable();
         for (size_t i = 0; i < gathered.size();) {
             const quint64 owner = gathered[i].first >> 32;
@@ -1531,6 +1554,8 @@ void Index::Data::follow(const QList<SavedLink>& links)
         // rehashing step by step.
         entries.reserve(size_t(count));
         pages.reserve(count);
+        pool.reserve(size_t(count) * 10); // made exact below
+
     }
     addAll(links, kept, orders);
     nameKeys();

@@ -363,6 +363,56 @@ private Q_SLOTS:
         QVERIFY(suggested > 100);
     }
 
+    // The words learnt from titles of every kind (the index splits most titles unit by unit)
+    // are the ones the word layer finds: three links of a title teach a tag of their own, which a
+    // link whose title holds the same words is then suggested, as by the reference.
+    void wordsOfTitlesOfEveryKind_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Turkish") << QLocale(QLocale::Turkish, QLocale::Turkey);
+    }
+
+    void wordsOfTitlesOfEveryKind()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+        const QStringList titles{
+            "Gardening studies planned", "GARDENING STUDIES", "Instagram", "INSTAGRAM", "(3) Home / X",
+            "(12)", "Log in to see the garden", "LOG IN OR SIGN UP now", "Lin\u212Aedin",
+            "Log \u0130n to see the garden", "site.example", "Site.example \u00B7 Garden boxes",
+            "Gardening  notes", " leading garden", "trailing garden ", "Tab\tgarden", "Line\r\ngarden",
+            "\u00DCn\u00EFc\u00F6d\u00E9 w\u00F6rds", "\u0130stanbul trips", "ISTANBUL TRIPS",
+            "Izmir Istanbul", "na\u00EFve caf\u00E9s", "emoji \U0001F600 notes", "tips\U0001F600notes",
+            "\U0001D401old words", "thumbs \U0001F44D\U0001F3FD boxes", "flags \U0001F1EB\U0001F1F7 travel",
+            "cafe\u0301s and gardens", "\u65E5\u672C\u8A9E notes", "Stra\u00DFe boxes",
+            "x", "2024 12345 covid19", "about their things", "studies\u00A0garden", "garden\u2003notes",
+            QString(200, u'a') + QStringLiteral(" gardening"), QStringLiteral("gardening ") + QString(175, u'b'),
+            "ab\u0300cd words", "\u1100\u1161 hangul notes", "zero\u200Dwidth joiner"};
+        QList<SavedLink> links;
+        for (qsizetype t = 0; t < titles.size(); ++t) {
+            for (int copy = 0; copy < 3; ++copy) {
+                SavedLink link(QStringLiteral("https://site.example/%1/%2").arg(t).arg(copy), titles[t],
+                               QStringLiteral("Firefox"), QStringLiteral("Inbox"), 0);
+                link.tags = QStringList{QStringLiteral("learnt%1").arg(t)};
+                links.append(link);
+            }
+        }
+        const Index index(links);
+        const Reference reference(links);
+        int suggested = 0;
+        for (const QString& title : titles) {
+            SavedLink probe(QStringLiteral("https://other.example/probe"), QStringLiteral("notes ") + title,
+                            QStringLiteral("Firefox"), QStringLiteral("Inbox"), 0);
+            const QList<Candidate> expected = reference.candidates(probe);
+            QVERIFY2(index.candidates(probe) == expected, qPrintable(title));
+            suggested += !expected.isEmpty();
+        }
+        QVERIFY(suggested > titles.size() / 4);
+    }
+
     // An index that follows changes, made where the links lie or as a new list, answers after
     // every one as the reference learnt from the changed list.
     void followingChangesAnswersAsTheReference()
