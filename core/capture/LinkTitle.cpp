@@ -38,10 +38,13 @@ bool isGenericLowered(QStringView lowered)
     static const std::array<QString, 2> prefixes{QStringLiteral("log in to "), QStringLiteral("sign up for ")};
     static const std::array<QString, 4> phrases{QStringLiteral("log in or sign up"), QStringLiteral("sign in or sign up"),
                                                 QStringLiteral("join instagram"), QStringLiteral("professional community")};
-    if (lowered.isEmpty() || titles.contains(lowered))
+    static const qsizetype longestTitle = std::max_element(titles.cbegin(), titles.cend(), [](const QString& a, const QString& b) {
+                                              return a.size() < b.size();
+                                          })->size();
+    if (lowered.isEmpty() || (lowered.size() <= longestTitle && titles.contains(lowered)))
         return true;
     for (const QString& prefix : prefixes) {
-        if (lowered.startsWith(prefix))
+        if (lowered.front() == prefix.front() && lowered.startsWith(prefix))
             return true;
     }
     // One pass over the title for all the phrases, comparing only where one of them could start

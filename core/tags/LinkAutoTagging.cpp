@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -563,7 +564,7 @@ public:
         if ((m_used + 1) * 2 > m_slots.size())
             rehash(std::max<size_t>(1024, m_slots.size() * 2));
         const size_t mask = m_slots.size() - 1;
-        size_t at = size_t(mixed(key)) & mask;
+        size_t at = homeOf(key);
         while (m_slots[at].key != key && m_slots[at].key != kEmpty)
             at = (at + 1) & mask;
         if (m_slots[at].key == kEmpty) {
@@ -608,15 +609,19 @@ private:
         int count = 0;
     };
 
+    // Fibonacci hashing: the high bits of the key times 2^64 / φ.
+    size_t homeOf(quint64 key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
     void rehash(size_t capacity)
     {
         std::vector<Slot> old(capacity);
         old.swap(m_slots);
+        m_shift = 64 - std::countr_zero(capacity);
         const size_t mask = m_slots.size() - 1;
         for (const Slot& slot : old) {
             if (slot.key == kEmpty)
                 continue;
-            size_t at = size_t(mixed(slot.key)) & mask;
+            size_t at = homeOf(slot.key);
             while (m_slots[at].key != kEmpty)
                 at = (at + 1) & mask;
             m_slots[at] = slot;
@@ -625,6 +630,7 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_used = 0;
+    int m_shift = 64;
 };
 
 // Room for `more` elements, growing by an eighth rather than doubling: the tables of a large
@@ -643,14 +649,13 @@ struct WordBatch {
         qint32 size = 0;
         quint32 hash = 0;
     };
-    std::vector<char16_t> units;
+    std::u16string units;
     std::vector<Span> spans;
 
     void append(std::u16string_view word)
     {
         const size_t start = units.size();
-        units.resize(start + word.size());
-        std::copy(word.begin(), word.end(), units.begin() + qsizetype(start));
+        units.append(word);
         spans.push_back({qint32(start), qint32(word.size()), shortHashOf(QStringView(word.data(), qsizetype(word.size())))});
     }
     QStringView word(qsizetype index) const
@@ -879,7 +884,7 @@ struct Index::Data {
         quint64 identity = 0;
         quint64 content = 0;
         QStringList tags; // as written; empty when the link teaches nothing
-        QString site;     // folded
+        QString site;     // folded; may lie in the link's address
         qsizetype wordsBegin = 0;
         qsizetype wordsEnd = 0;
     };
@@ -1005,14 +1010,15 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link, WordBatch& wor
     prepared.wordsBegin = prepared.wordsEnd = qsizetype(words.spans.size());
     if (prepared.tags.isEmpty())
         return prepared;
-    QString domain;
-    if (plain) {
-        domain = plain->host.toString();
-        domain.remove(QStringLiteral("www."), Qt::CaseSensitive);
+    if (plain && !plain->host.contains(u"www.")) {
+        // A plain host is lower case already, so folded as it is: the site is read in place,
+        // from the address (the link outlives what is prepared from it).
+        prepared.site = QString::fromRawData(plain->host.data(), plain->host.size());
+    } else if (plain) {
+        prepared.site = LinkSearch::folded(plain->host.toString().remove(QStringLiteral("www."), Qt::CaseSensitive));
     } else {
-        domain = link.domain();
+        prepared.site = LinkSearch::folded(link.domain());
     }
-    prepared.site = LinkSearch::folded(domain);
     if (!appendSimpleLearnableTokens(link.title, prepared.site, LinkSearch::usesTurkicCaseRules(), words)) {
         SavedLink titled;
         titled.title = link.title;
@@ -1178,7 +1184,7 @@ int Index::Data::siteId(const QString& site)
         return *it;
     const int id = int(sites.size());
     sites.emplace_back();
-    siteIds.insert(site, id);
+    siteIds.insert(QString(site.constData(), site.size()), id); // a copy of its own
     return id;
 }
 
