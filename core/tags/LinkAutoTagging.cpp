@@ -1010,7 +1010,7 @@ Index::Data::Prepared Index::Data::prepare(const SavedLink& link, WordBatch& wor
     prepared.wordsBegin = prepared.wordsEnd = qsizetype(words.spans.size());
     if (prepared.tags.isEmpty())
         return prepared;
-    if (plain && !plain->host.contains(u"www.")) {
+    if (plain && std::u16string_view(plain->host.utf16(), size_t(plain->host.size())).find(u"www.") == std::u16string_view::npos) {
         // A plain host is lower case already, so folded as it is: the site is read in place,
         // from the address (the link outlives what is prepared from it).
         prepared.site = QString::fromRawData(plain->host.data(), plain->host.size());
