@@ -819,7 +819,8 @@ struct Index::Data {
     };
     // A tag as written (normalised), with its key (folded) and its case style.
     // A tag as written in a link; when it is normalised (SavedLink::normalizedTag leaves it as
-    // it is), also the key under which normalising counts two tags as one (SavedLink::tagKey).
+    // it is), also the key under which normalising counts two tags as one (SavedLink::tagKey),
+    // and once a link's normalised tags hold it, its folded key and its case style.
     struct Form {
         QString text;
         int key = -1;
@@ -1113,12 +1114,6 @@ int Index::Data::formId(const QString& tag)
         form.tagKey = known != tagKeyIds.cend() ? *known : int(tagKeyIds.size());
         if (known == tagKeyIds.cend())
             tagKeyIds.insert(tagKey, form.tagKey);
-        form.key = keyIdOfFolded(LinkSearch::folded(tag));
-        switch (TagCaseStyle::matching(tag)) {
-        case TagCaseStyle::lowercase: form.lowercase = true; break;
-        case TagCaseStyle::leadingUppercase: form.leadingUppercase = true; break;
-        case TagCaseStyle::preserve: break;
-        }
     }
     const int id = int(forms.size());
     forms.push_back(std::move(form));
@@ -1126,8 +1121,9 @@ int Index::Data::formId(const QString& tag)
     return id;
 }
 
-// SavedLink::normalizedTags, through the table of forms: a list of normalised tags of distinct
-// keys is normal as it is; any other list is normalised anew.
+// SavedLink::normalizedTags, through the table of forms: of a list of normalised tags, later
+// tags of a key met before are left out; any other list is normalised anew. The forms kept
+// are given their keys.
 void Index::Data::normalizedForms(const QStringList& tags, std::vector<int>& formsOut)
 {
     formsOut.clear();
@@ -1143,24 +1139,47 @@ void Index::Data::normalizedForms(const QStringList& tags, std::vector<int>& for
     if (normal) {
         const auto tagKeyOf = [&](int form) { return forms[size_t(form)].tagKey; };
         if (formsOut.size() <= 8) {
-            for (size_t i = 1; i < formsOut.size() && normal; ++i) {
-                for (size_t j = 0; j < i && normal; ++j)
-                    normal = tagKeyOf(formsOut[i]) != tagKeyOf(formsOut[j]);
+            for (size_t i = 1; i < formsOut.size(); ++i) {
+                for (size_t j = 0; j < i; ++j) {
+                    if (tagKeyOf(formsOut[i]) == tagKeyOf(formsOut[j])) {
+                        formsOut.erase(formsOut.begin() + qsizetype(i--));
+                        break;
+                    }
+                }
             }
         } else {
-            std::vector<int> tagKeys;
-            tagKeys.reserve(formsOut.size());
-            for (int form : formsOut)
-                tagKeys.push_back(tagKeyOf(form));
-            std::sort(tagKeys.begin(), tagKeys.end());
-            normal = std::adjacent_find(tagKeys.begin(), tagKeys.end()) == tagKeys.end();
+            // A great many tags: the first of each key is told by sorting (key, position).
+            std::vector<std::pair<int, size_t>> byKey;
+            byKey.reserve(formsOut.size());
+            for (size_t i = 0; i < formsOut.size(); ++i)
+                byKey.push_back({tagKeyOf(formsOut[i]), i});
+            std::sort(byKey.begin(), byKey.end());
+            std::vector<char> later(formsOut.size(), 0);
+            for (size_t i = 1; i < byKey.size(); ++i)
+                later[byKey[i].second] = byKey[i].first == byKey[i - 1].first;
+            size_t kept = 0;
+            for (size_t i = 0; i < formsOut.size(); ++i) {
+                if (!later[i])
+                    formsOut[kept++] = formsOut[i];
+            }
+            formsOut.resize(kept);
+        }
+    } else {
+        formsOut.clear();
+        for (const QString& tag : SavedLink::normalizedTags(tags))
+            formsOut.push_back(formId(tag));
+    }
+    for (int id : formsOut) {
+        Form& form = forms[size_t(id)];
+        if (form.key >= 0)
+            continue;
+        form.key = keyIdOfFolded(LinkSearch::folded(form.text));
+        switch (TagCaseStyle::matching(form.text)) {
+        case TagCaseStyle::lowercase: form.lowercase = true; break;
+        case TagCaseStyle::leadingUppercase: form.leadingUppercase = true; break;
+        case TagCaseStyle::preserve: break;
         }
     }
-    if (normal)
-        return;
-    formsOut.clear();
-    for (const QString& tag : SavedLink::normalizedTags(tags))
-        formsOut.push_back(formId(tag));
 }
 
 int Index::Data::keyIdOfFolded(const QString& key)

@@ -240,7 +240,8 @@ public:
             return result;
         if (m_random.bounded(5) != 0)
             result.append(pick(topics()[topic].second));
-        for (int i = 0, n = int(m_random.bounded(3)); i < n; ++i)
+        // Now and then a great many, some of one key.
+        for (int i = 0, n = m_random.bounded(40) == 0 ? 14 : int(m_random.bounded(3)); i < n; ++i)
             result.append(pick(topics()[int(m_random.bounded(topics().size()))].second));
         return result;
     }
@@ -411,6 +412,35 @@ private Q_SLOTS:
             suggested += !expected.isEmpty();
         }
         QVERIFY(suggested > titles.size() / 4);
+    }
+
+    // A link of many tags, some of them of one key, counts each key once (as normalising its
+    // tags leaves them), whether they are told apart one by one or all at once.
+    void manyTagsOfOneKeyCountOnce_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few") << 4;
+        QTest::newRow("a great many") << 12;
+    }
+
+    void manyTagsOfOneKeyCountOnce()
+    {
+        QFETCH(int, count);
+        QList<SavedLink> links;
+        for (int i = 0; i < 4; ++i) {
+            SavedLink link(QStringLiteral("https://garden.example/%1").arg(i), QStringLiteral("Notes %1").arg(i),
+                           QStringLiteral("Firefox"), QStringLiteral("Inbox"), 0);
+            link.tags = QStringList{"Garden", "garden", "GARDEN"};
+            for (int t = int(link.tags.size()); t < count; ++t)
+                link.tags.append(QStringLiteral("topic%1").arg(t));
+            links.append(link);
+        }
+        const Index index(links);
+        const SavedLink probe(QStringLiteral("https://garden.example/new"), QStringLiteral("Anything"),
+                              QStringLiteral("Firefox"), QStringLiteral("Inbox"), 0);
+        const QList<Candidate> expected = Reference(links).candidates(probe);
+        QCOMPARE(index.candidates(probe), expected);
+        QCOMPARE(expected.value(0), (Candidate{"Garden", 8000, 4}));
     }
 
     // An index that follows changes, made where the links lie or as a new list, answers after
