@@ -874,6 +874,7 @@ struct Index::Data {
     std::vector<int> keysToName;
     std::vector<int> scratchKeys;
     std::vector<int> scratchForms;
+    std::vector<char> tagKeySeen; // by tag key id, all 0 between uses
     // While many links are added at once: what they add to the counts of sites and words.
     bool gathering = false;
     CountTable siteCountsToAdd;  // site << 32 | key
@@ -1127,6 +1128,11 @@ int Index::Data::formId(const QString& tag)
 void Index::Data::normalizedForms(const QStringList& tags, std::vector<int>& formsOut)
 {
     formsOut.clear();
+    if (tags.size() > 64) {
+        // Room for a great many new forms at once, rather than growing the tables step by step.
+        formIds.reserve(formIds.size() + tags.size());
+        tagKeyIds.reserve(tagKeyIds.size() + tags.size());
+    }
     bool normal = true;
     for (const QString& tag : tags) {
         const int id = formId(tag);
@@ -1148,21 +1154,18 @@ void Index::Data::normalizedForms(const QStringList& tags, std::vector<int>& for
                 }
             }
         } else {
-            // A great many tags: the first of each key is told by sorting (key, position).
-            std::vector<std::pair<int, size_t>> byKey;
-            byKey.reserve(formsOut.size());
-            for (size_t i = 0; i < formsOut.size(); ++i)
-                byKey.push_back({tagKeyOf(formsOut[i]), i});
-            std::sort(byKey.begin(), byKey.end());
-            std::vector<char> later(formsOut.size(), 0);
-            for (size_t i = 1; i < byKey.size(); ++i)
-                later[byKey[i].second] = byKey[i].first == byKey[i - 1].first;
+            // A great many tags: keys met are marked (and unmarked after).
+            tagKeySeen.resize(size_t(tagKeyIds.size()), 0);
             size_t kept = 0;
             for (size_t i = 0; i < formsOut.size(); ++i) {
-                if (!later[i])
+                char& seen = tagKeySeen[size_t(tagKeyOf(formsOut[i]))];
+                if (!seen)
                     formsOut[kept++] = formsOut[i];
+                seen = 1;
             }
             formsOut.resize(kept);
+            for (int form : formsOut)
+                tagKeySeen[size_t(tagKeyOf(form))] = 0;
         }
     } else {
         formsOut.clear();
