@@ -633,13 +633,13 @@ private:
     int m_shift = 64;
 };
 
-// Room for `more` elements, growing by an eighth rather than doubling: the tables of a large
-// library stay close to their size as links are added one change at a time.
+// Room for `more` elements, growing by a thirty-second rather than doubling: the tables of a
+// large library stay close to their size as links are added one change at a time.
 template <typename T>
 void reserveMore(std::vector<T>& vector, size_t more)
 {
     if (vector.size() + more > vector.capacity())
-        vector.reserve(vector.size() + more + vector.size() / 8 + 16);
+        vector.reserve(vector.size() + more + vector.size() / 32 + 16);
 }
 
 // The learnable words of links, one after the other: each word's units in `units`.
@@ -1588,7 +1588,7 @@ void Index::Data::follow(const QList<SavedLink>& links)
     addAll(links, kept, orders);
     nameKeys();
     compactPool();
-    if (pool.capacity() > pool.size() + pool.size() / 8 + 1024)
+    if (pool.capacity() > pool.size() + pool.size() / 32 + 1024)
         pool = std::vector<qint32>(pool.begin(), pool.end()); // a learnt library: no room to spare
 }
 
