@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr qsizetype maximumTitleLength = 180;
 constexpr qsizetype minimumSummaryLength = 13;
 const QString middleDot = QStringLiteral(" \u00B7 ");
 
-bool isGenericLowered(const QString& lowered)
+bool isGenericLowered(QStringView lowered)
 {
     static const QStringList titles{
         QStringLiteral("instagram"),
@@ -37,15 +38,32 @@ bool isGenericLowered(const QString& lowered)
     static const std::array<QString, 2> prefixes{QStringLiteral("log in to "), QStringLiteral("sign up for ")};
     static const std::array<QString, 4> phrases{QStringLiteral("log in or sign up"), QStringLiteral("sign in or sign up"),
                                                 QStringLiteral("join instagram"), QStringLiteral("professional community")};
-    if (lowered.isEmpty() || titles.contains(lowered))
+    static const qsizetype longestTitle = std::max_element(titles.cbegin(), titles.cend(), [](const QString& a, const QString& b) {
+                                              return a.size() < b.size();
+                                          })->size();
+    if (lowered.isEmpty() || (lowered.size() <= longestTitle && titles.contains(lowered)))
         return true;
     for (const QString& prefix : prefixes) {
-        if (lowered.startsWith(prefix))
+        if (lowered.front() == prefix.front() && lowered.startsWith(prefix))
             return true;
     }
-    for (const QString& phrase : phrases) {
-        if (lowered.contains(phrase))
-            return true;
+    // One pass over the title for all the phrases, comparing only where one of them could start
+    // (QString::contains would set up a skip table for every phrase and title).
+    static const auto startsPhrase = [] {
+        std::array<bool, 128> starts{};
+        for (const QString& phrase : phrases)
+            starts[phrase.front().unicode()] = true;
+        return starts;
+    }();
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(lowered.constData()), size_t(lowered.size()));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 128 || !startsPhrase[text[i]])
+            continue;
+        for (const QString& phrase : phrases) {
+            if (text.substr(i).starts_with(std::u16string_view(reinterpret_cast<const char16_t*>(phrase.constData()),
+                                                               size_t(phrase.size()))))
+                return true;
+        }
     }
     return false;
 }
@@ -152,11 +170,22 @@ QString LinkTitle::clean(const QString& title)
 
 bool LinkTitle::isGeneric(const QString& title)
 {
+    return isGenericClean(clean(title));
+}
+
+bool LinkTitle::isGenericClean(const QString& cleanTitle)
+{
     static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
                                                   QRegularExpression::UseUnicodePropertiesOption);
-    QString lowered = clean(title);
-    if (TextRules::isAscii(lowered)) {
-        // Only the ASCII capitals change.
+    QString lowered = cleanTitle;
+    // Every text looked for below is ASCII but for "\u2022", which has no case: lowering any
+    // other letter changes what is found only where it lowers into ASCII, as "\u0130" (into
+    // "i" and a dot above) and the Kelvin sign (into "k") do. Without those, only the ASCII
+    // capitals need to change.
+    const auto lowersIntoAscii = [](QChar c) { return c.unicode() == 0x0130 || c.unicode() == 0x212A; };
+    if (!TextRules::isAscii(lowered) && std::any_of(lowered.cbegin(), lowered.cend(), lowersIntoAscii)) {
+        lowered = lowered.toLower();
+    } else {
         const auto isUpper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
         if (std::any_of(lowered.cbegin(), lowered.cend(), isUpper)) {
             for (QChar& c : lowered) {
@@ -164,12 +193,19 @@ bool LinkTitle::isGeneric(const QString& title)
                     c = QChar(c.unicode() + 32);
             }
         }
-    } else {
-        lowered = lowered.toLower();
     }
     if (lowered.startsWith(u'('))
         lowered.remove(unreadCounter);
     return isGenericLowered(lowered);
+}
+
+bool LinkTitle::isGenericLoweredClean(QStringView lowered)
+{
+    if (!lowered.startsWith(u'('))
+        return isGenericLowered(lowered);
+    static const QRegularExpression unreadCounter(QStringLiteral("^\\(\\d+\\)\\s*"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
+    return isGenericLowered(lowered.toString().remove(unreadCounter));
 }
 
 QString LinkTitle::best(const QString& url, const QString& browserTitle, const QHash<QString, QString>& metadata)

@@ -14,6 +14,12 @@ QString clean(const QString& title);
 // True when the title says nothing about the page: empty, a social site's bare name or home
 // feed, a login or sign-up wall (a leading unread counter such as "(3) " is ignored).
 bool isGeneric(const QString& title);
+// The same answer for a title that is clean already (clean(title) == title), without cleaning it.
+bool isGenericClean(const QString& cleanTitle);
+// The same answer for a clean title with its ASCII capitals lowered and holding neither
+// "\u0130" nor the Kelvin sign (the only letters outside ASCII that lower into it): the form
+// the checks compare, given without a copy.
+bool isGenericLoweredClean(QStringView lowered);
 
 // The title of a new link: the first usable page-metadata title ("post", "ogTitle",
 // "twitterTitle", "pageTitle"), else the browser's tab title, else a long enough description

@@ -53,6 +53,26 @@ private Q_SLOTS:
         QTest::newRow("whole-title match only") << "x games" << false;
         QTest::newRow("single x") << "x" << true;
         QTest::newRow("counter not at start") << "News (3)" << false;
+        // Letters outside ASCII that lower-case into it, and ones that lower-case elsewhere.
+        QTest::newRow("Kelvin sign") << QStringLiteral("Lin\u212Aedin") << true;
+        QTest::newRow("dotted capital I") << QStringLiteral("Log \u0130n to continue") << false;
+        QTest::newRow("accented capital") << QStringLiteral("\u00C9t\u00E9 \u00B7 LOG IN OR SIGN UP") << true;
+        QTest::newRow("Greek capitals") << QStringLiteral("\u0394\u0395\u039B\u03A4\u0391 Instagram") << false;
+    }
+
+    // The generic titles are told apart by texts of ASCII (and the caseless "\u2022"): only the
+    // letters that lower-case into ASCII need lower-casing in full, and those are these two.
+    void fewLettersLowerIntoAscii()
+    {
+        QList<char32_t> found;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QString lowered = QString::fromUcs4(&c, 1).toLower();
+            if (std::any_of(lowered.cbegin(), lowered.cend(), [](QChar u) { return u.unicode() < 0x80; }))
+                found.append(c);
+        }
+        QCOMPARE(found, (QList<char32_t>{0x0130, 0x212A}));
     }
     void isGeneric()
     {
