@@ -9,6 +9,7 @@
 #include "tags/TagCaseStyle.h"
 #include "search/TextRules.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 
 
@@ -418,8 +419,13 @@ bool containsPhrase(const QStringList& titleWords, const QStringList& phrase)
 
 namespace {
 
-// One seed for every hash below, so that a text hashes alike on every call and thread.
-constexpr size_t kHashSeed = 0x2545F4914F6CDD1Dull;
+// One seed for every hash below, so that a text hashes alike on every call and thread; drawn
+// anew by each process, so that no text can be made to share a hash with another on purpose.
+quint64 hashSeed()
+{
+    static const quint64 seed = QRandomGenerator::system()->generate64();
+    return seed;
+}
 
 quint64 mixed(quint64 value)
 {
@@ -428,7 +434,7 @@ quint64 mixed(quint64 value)
     return value ^ (value >> 31);
 }
 
-quint64 hashOf(QStringView text, quint64 seed = kHashSeed)
+quint64 hashOf(QStringView text, quint64 seed = hashSeed())
 {
     return quint64(qHash(text, size_t(mixed(seed ^ quint64(text.size())))));
 }
