@@ -9,7 +9,8 @@
 // once updated after each of 36 changes. Run under callgrind (scripts/... or by hand:
 //   valgrind --tool=callgrind bench_searchindex --index-child <folder>
 // ) it dumps the instructions of the build on one thread ("build") and of each update
-// ("update"), steady where wall time is not, and skips the parallel builds.
+// ("update"), and of a series of queries ("query"), steady where wall time is not, and skips
+// the parallel builds.
 //
 // Without the flag it runs the Google Benchmark cases: the parallel build and an update after
 // one changed link, over a generated library of 100,000 links.
@@ -106,6 +107,24 @@ int runChild(const QString& folderPath)
         auto index = std::make_unique<LinkSearchIndex>(links);
         endSection("build");
         byteSize = double(index->byteSize());
+        // What typing asks of it: each keystroke's matches, with and without the extra text,
+        // and the scores of the matches.
+        startSection();
+        qsizetype found = 0;
+        for (const char* query : {"g", "ga", "gar", "gard", "garde", "garden", "garden t", "garden ti",
+                                  "garden tip", "garden tips", "e", "q", "#", "#garden", "how to",
+                                  "recipe", "10", "-", "caf\u00E9"}) {
+            const LinkSearch::PreparedQuery prepared(QString::fromUtf8(query));
+            for (bool useExtra : {true, false}) {
+                const QList<qsizetype> matches = index->matching(prepared, useExtra);
+                found += matches.size();
+                for (qsizetype position : matches)
+                    found += index->score(position, prepared, useExtra).value_or(0) > 0;
+            }
+        }
+        endSection("query");
+        if (found == 0)
+            std::fprintf(stderr, "no query found anything\n");
         held = heldBy(index);
     }
     double parallelWall = 1e9;

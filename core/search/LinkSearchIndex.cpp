@@ -382,14 +382,15 @@ bool WordIndex::markHolders(const QByteArray& run, quint64* marks) const
 
 // The key under which a link's id is kept: finding a link's earlier place by it only saves
 // work, as the texts themselves tell whether the link is unchanged.
-quint64 keyOfID(const QUuid& id)
+quint32 keyOfID(const QUuid& id)
 {
-    return quint64(qHash(id, 0));
+    const quint64 hash = quint64(qHash(id, 0));
+    return quint32(hash ^ (hash >> 32));
 }
 
-QUuid idOfKey(quint64 key)
+QUuid idOfKey(quint32 key)
 {
-    return QUuid(uint(key), ushort(key >> 32), ushort(key >> 48), 0, 0, 0, 0, 0, 0, 0, 0);
+    return QUuid(uint(key), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // The shared data of a text, or null when it has none (a text that is static or raw data).
@@ -433,10 +434,12 @@ struct LinkSearchIndex::Chunk {
     QByteArray extraBytes;
     std::vector<quint32> extraStarts; // one per extra text, then the end of the last
     std::vector<std::pair<QString, QString>> extraSources;
-    std::vector<quint16> extraOf; // per record
-    std::vector<quint64> idKeys;  // per record
-    // Per record its title, url, note and each tag: 0 for an empty text, the text's shared data
-    // (referenced), or (the place of the text in `rawTexts`) * 2 + 1.
+    // Per record the number of its extra text, and kHasNote when `texts` holds its note.
+    std::vector<quint16> extraOf;
+    static constexpr quint16 kHasNote = 0x8000;
+    std::vector<quint32> idKeys;  // per record
+    // Per record its title, url, note (unless empty) and each tag: 0 for an empty text, the
+    // text's shared data (referenced), or (the place of the text in `rawTexts`) * 2 + 1.
     std::vector<quintptr> texts;
     std::vector<quint32> textStarts; // one per record, then the end of the last
     std::vector<QString> rawTexts;
@@ -471,7 +474,7 @@ struct LinkSearchIndex::Chunk {
     }
     LinkSearch::RecordView record(qsizetype i) const
     {
-        const size_t extra = extraOf[size_t(i)];
+        const size_t extra = extraOf[size_t(i)] & ~kHasNote;
         return LinkSearch::RecordView(bytes.constData(), layoutOf(i),
                                       extraBytes.constData() + extraStarts[extra],
                                       qsizetype(extraStarts[extra + 1] - 1 - extraStarts[extra]));
@@ -516,14 +519,17 @@ struct LinkSearchIndex::Chunk {
     {
         const quintptr* kept = texts.data() + textStarts[size_t(i)];
         const qsizetype count = qsizetype(textStarts[size_t(i) + 1] - textStarts[size_t(i)]);
-        if (count != 3 + link.tags.size() || !isSameText(kept[0], link.title)
-            || !isSameText(kept[1], link.url) || !isSameText(kept[2], link.note))
+        const bool hasNote = (extraOf[size_t(i)] & kHasNote) != 0;
+        if (hasNote == link.note.isEmpty() || count != 2 + hasNote + link.tags.size()
+            || !isSameText(kept[0], link.title) || !isSameText(kept[1], link.url)
+            || (hasNote && !isSameText(kept[2], link.note)))
             return false;
+        const quintptr* tags = kept + 2 + hasNote;
         for (qsizetype k = 0; k < link.tags.size(); ++k) {
-            if (!isSameText(kept[3 + k], link.tags[k]))
+            if (!isSameText(tags[k], link.tags[k]))
                 return false;
         }
-        const auto& [collection, browser] = extraSources[extraOf[size_t(i)]];
+        const auto& [collection, browser] = extraSources[extraOf[size_t(i)] & ~kHasNote];
         return collection == link.collection && browser == link.browser;
     }
 };
@@ -569,7 +575,7 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
             const Chunk& from = *piece.chunk;
             textCount += from.textStarts[size_t(piece.index) + 1] - from.textStarts[size_t(piece.index)];
         } else {
-            textCount += 3 + size_t(piece.link->tags.size());
+            textCount += 2 + !piece.link->note.isEmpty() + size_t(piece.link->tags.size());
         }
     }
     chunk->texts.reserve(textCount);
@@ -610,8 +616,8 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
             bytes.append(from.bytes.constData() + layout.start, qsizetype(end - layout.start));
             chunk->layouts.push_back({layout.start + shift, layout.titleEnd + shift,
                                       layout.tagsEnd + shift, layout.urlEnd + shift});
-            const auto& [collection, browser] = from.extraSources[from.extraOf[i]];
-            chunk->extraOf.push_back(extraNumber(collection, browser));
+            const auto& [collection, browser] = from.extraSources[from.extraOf[i] & ~Chunk::kHasNote];
+            chunk->extraOf.push_back(quint16(extraNumber(collection, browser) | (from.extraOf[i] & Chunk::kHasNote)));
             chunk->idKeys.push_back(from.idKeys[i]);
             chunk->textStarts.push_back(quint32(chunk->texts.size()));
             for (quint32 k = from.textStarts[i]; k < from.textStarts[i + 1]; ++k)
@@ -638,12 +644,14 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
                 bytes.reserveMore(link.note.size() * LinkSearch::kMostFoldedBytesPerUnit), link.note, turkic));
             bytes.append(kFieldEnd);
             chunk->layouts.push_back(layout);
-            chunk->extraOf.push_back(extraNumber(link.collection, link.browser));
+            chunk->extraOf.push_back(quint16(extraNumber(link.collection, link.browser)
+                                             | (link.note.isEmpty() ? 0 : Chunk::kHasNote)));
             chunk->idKeys.push_back(keyOfID(link.id));
             chunk->textStarts.push_back(quint32(chunk->texts.size()));
             chunk->texts.push_back(chunk->keep(link.title));
             chunk->texts.push_back(chunk->keep(link.url));
-            chunk->texts.push_back(chunk->keep(link.note));
+            if (!link.note.isEmpty())
+                chunk->texts.push_back(chunk->keep(link.note));
             for (const QString& tag : link.tags)
                 chunk->texts.push_back(chunk->keep(tag));
         }
@@ -866,8 +874,17 @@ QList<qsizetype> LinkSearchIndex::matching(const LinkSearch::PreparedQuery& quer
     std::vector<quint64> extraMarks;
     // Marks in `marks` the records whose extra text is marked in `extraMarks`.
     const auto markByExtra = [&](const Chunk& chunk) {
+        qsizetype marked = 0;
+        for (const quint64 block : extraMarks)
+            marked += __builtin_popcountll(block);
+        if (marked == chunk.extraCount()) {
+            std::fill(marks.begin(), marks.end(), ~quint64(0));
+            if (chunk.size() % 64 != 0)
+                marks.back() = (quint64(1) << (chunk.size() % 64)) - 1;
+            return;
+        }
         for (qsizetype r = 0; r < chunk.size(); ++r) {
-            const quint16 e = chunk.extraOf[size_t(r)];
+            const quint16 e = chunk.extraOf[size_t(r)] & ~Chunk::kHasNote;
             if (extraMarks[e / 64] & (quint64(1) << (e % 64)))
                 marks[size_t(r) / 64] |= quint64(1) << (r % 64);
         }
@@ -975,7 +992,7 @@ qsizetype LinkSearchIndex::byteSize() const
                              + chunk->extraStarts.capacity() * sizeof(quint32)
                              + chunk->extraSources.capacity() * sizeof(std::pair<QString, QString>)
                              + chunk->extraOf.capacity() * sizeof(quint16)
-                             + chunk->idKeys.capacity() * sizeof(quint64)
+                             + chunk->idKeys.capacity() * sizeof(quint32)
                              + chunk->texts.capacity() * sizeof(quintptr)
                              + chunk->textStarts.capacity() * sizeof(quint32)
                              + chunk->rawTexts.capacity() * sizeof(QString));

@@ -283,7 +283,7 @@ private Q_SLOTS:
             // A few changes of every kind, as the library makes them.
             for (int n = 0; n < 4; ++n) {
                 const qsizetype at = random.bounded(int(links.size()));
-                switch (random.bounded(12)) {
+                switch (random.bounded(14)) {
                 case 0: links[at].title = text(5); break;
                 case 1: links[at].title.append(word()); break; // in place
                 case 2: links[at].note.prepend(word() + u' '); break;
@@ -296,6 +296,9 @@ private Q_SLOTS:
                 case 9: links.insert(at, makeLink(count + round * 10 + n)); break;
                 case 10: links.move(at, random.bounded(int(links.size()))); break;
                 case 11: { SavedLink copy = links[random.bounded(int(links.size()))]; copy.id = links[at].id; links[at] = copy; break; }
+                // The very text moved from one field to another.
+                case 12: links[at].tags = QStringList{links[at].note.isEmpty() ? links[at].title : links[at].note}; links[at].note.clear(); break;
+                case 13: links[at].note = links[at].tags.value(0, links[at].url); links[at].tags.clear(); break;
                 }
                 if (links.isEmpty())
                     links.append(makeLink(0));
