@@ -504,6 +504,12 @@ struct LinkSearchIndex::Chunk {
         }
         return keep(from.rawTexts[text >> 1]);
     }
+    static bool isEqualText(const QString& a, const QString& b)
+    {
+        return a.size() == b.size()
+               && (a.constData() == b.constData()
+                   || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+    }
     bool isSameText(quintptr kept, const QString& text) const
     {
         if (text.isEmpty())
@@ -530,7 +536,7 @@ struct LinkSearchIndex::Chunk {
                 return false;
         }
         const auto& [collection, browser] = extraSources[extraOf[size_t(i)] & ~kHasNote];
-        return collection == link.collection && browser == link.browser;
+        return isEqualText(collection, link.collection) && isEqualText(browser, link.browser);
     }
 };
 
@@ -759,8 +765,13 @@ LinkSearchIndex LinkSearchIndex::built(const QList<SavedLink>& links, QThreadPoo
 
 std::pair<const LinkSearchIndex::Chunk*, qsizetype> LinkSearchIndex::locate(qsizetype index) const
 {
-    const auto after = std::upper_bound(m_firstOfChunk.begin(), m_firstOfChunk.end(), index);
-    const size_t chunk = size_t(after - m_firstOfChunk.begin()) - 1;
+    // Where every chunk before it is full, as in an index built at once, the chunk is known.
+    size_t chunk = std::min(size_t(index / kChunkSize), m_chunks.size() - 1);
+    if (m_firstOfChunk[chunk] > index
+        || (chunk + 1 < m_chunks.size() && m_firstOfChunk[chunk + 1] <= index)) {
+        const auto after = std::upper_bound(m_firstOfChunk.begin(), m_firstOfChunk.end(), index);
+        chunk = size_t(after - m_firstOfChunk.begin()) - 1;
+    }
     return {m_chunks[chunk].get(), index - m_firstOfChunk[chunk]};
 }
 
