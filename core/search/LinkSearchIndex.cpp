@@ -414,14 +414,15 @@ void release(QArrayData* data)
 //
 // An unchanged link is told by its texts: the chunk holds a reference to the shared data of
 // every text it folded (title, url, note and each tag). While it does, no one can change that
-// data in place (a change to a shared text makes a copy first) nor free it for another text to
-// take its place, so a text of a later list with the same data is the very text folded. A text
+// data in place (any change to a shared text, cutting it included, makes a copy first) nor free
+// it for another text to take its place, so a text of a later list with the same data is the
+// very text folded. A text
 // without shared data (static or raw) is kept whole and compared as EarlierLinks does; an empty
 // text folds to nothing whatever its data. The extra text's collection and browser are compared
 // by their characters with those of the extra texts kept.
 struct LinkSearchIndex::Chunk {
     struct Layout {
-        quint32 start = 0; // the note ends just before the next record's start
+        quint32 start = 0; // the note's closing FF lies just before the next record's start
         quint32 titleEnd = 0;
         quint32 tagsEnd = 0;
         quint32 urlEnd = 0;
