@@ -121,6 +121,35 @@ quint64 unitFold(char16_t unit, bool turkic)
     return known;
 }
 
+// True when the character beyond the Basic Multilingual Plane folds into itself and neither
+// changes nor joins its neighbours in normalisation (most emoji, most historic scripts): it
+// then folds apart from the text around it. The last character asked about is remembered.
+bool foldsIntoItself(char32_t c, bool turkic)
+{
+    thread_local char32_t t_last[2] = {0, 0};
+    thread_local bool t_lastAnswer[2] = {false, false};
+    const int rules = turkic ? 1 : 0;
+    if (t_last[rules] == c)
+        return t_lastAnswer[rules];
+    bool answer = false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status) && !isRemovedMark(UChar32(c)) && nfd->isInert(UChar32(c))
+        && nfc->isInert(UChar32(c))) {
+        const UChar source[2] = {U16_LEAD(c), U16_TRAIL(c)};
+        UChar caseFolded[8];
+        const int32_t length = u_strFoldCase(caseFolded, 8, source, 2,
+                                             turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT,
+                                             &status);
+        answer = U_SUCCESS(status) && length == 2 && caseFolded[0] == source[0]
+                 && caseFolded[1] == source[1];
+    }
+    t_last[rules] = c;
+    t_lastAnswer[rules] = answer;
+    return answer;
+}
+
 // Calls `emit(unit)` for each unit of the folded text and answers true, or answers false (having
 // emitted part of it) when the text folds only as a whole.
 template <typename Emit>
@@ -133,6 +162,14 @@ bool foldByUnit(const char16_t* data, qsizetype size, bool turkic, Emit emit)
                 emit((turkic && c == u'I') ? char16_t(0x0131) : char16_t(c + 32));
             else
                 emit(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+            if (!foldsIntoItself(QChar::surrogateToUcs4(c, data[i + 1]), turkic))
+                return false;
+            emit(c);
+            emit(data[i + 1]);
+            ++i;
             continue;
         }
         const quint64 fold = unitFold(c, turkic);
@@ -354,40 +391,56 @@ QString folded(const QString& text)
     return result;
 }
 
-void appendFolded(QByteArray& out, const QString& text, bool turkic)
+char* appendFolded(char* out, const QString& text, bool turkic)
 {
     const auto* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] >= 0x80) {
-            const qsizetype used = out.size();
-            out.resize(used + size * 9);
-            char* p = out.data() + used;
-            if (foldByUnit(data, size, turkic, [&p](char16_t u) { appendUnit(p, u); })) {
-                out.resize(p - out.data());
-            } else {
-                out.resize(used);
-                appendEncoded(out, foldedSlow(text, turkic));
-            }
-            return;
+    qsizetype i = 0;
+    if (!turkic) {
+        // ASCII: lower case, straight into the buffer, eight units at a time where it can.
+#ifdef __SSE2__
+        const __m128i high = _mm_set1_epi16(short(0xFF80));
+        const __m128i beforeA = _mm_set1_epi8('A' - 1);
+        const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+        const __m128i toLower = _mm_set1_epi8(32);
+        for (; i + 8 <= size; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            __m128i bytes = _mm_packus_epi16(units, units);
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+            bytes = _mm_add_epi8(bytes, _mm_and_si128(upper, toLower));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            out += 8;
         }
+#endif
+        for (; i < size; ++i) {
+            const char16_t c = data[i];
+            if (c >= 0x80)
+                break;
+            *out++ = char(c + (char16_t(c - u'A') < 26 ? 32 : 0));
+        }
+        if (i == size)
+            return out;
     }
-    // ASCII: lower case, straight into the buffer (the Turkic capital I becomes ı).
+    // The rest unit by unit (under the Turkic rules all of it: the capital I becomes ı), or the
+    // whole text at once.
+    char* const begin = out - i;
+    if (foldByUnit(data + i, size - i, turkic, [&out](char16_t u) { appendUnit(out, u); }))
+        return out;
+    out = begin;
+    const QString whole = foldedSlow(text, turkic);
+    for (const QChar c : whole)
+        appendUnit(out, c.unicode());
+    return out;
+}
+
+void appendFolded(QByteArray& out, const QString& text, bool turkic)
+{
     const qsizetype used = out.size();
-    out.resize(used + size * 2);
-    char* p = out.data() + used;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c >= u'A' && c <= u'Z') {
-            if (turkic && c == u'I')
-                appendUnit(p, char16_t(0x0131));
-            else
-                *p++ = char(c + 32);
-        } else {
-            *p++ = char(c);
-        }
-    }
-    out.resize(p - out.data());
+    out.resize(used + text.size() * kMostFoldedBytesPerUnit);
+    char* const end = appendFolded(out.data() + used, text, turkic);
+    out.resize(end - out.constData());
 }
 
 QByteArray encoded(QStringView text)
@@ -557,10 +610,9 @@ int RecordView::pointsForTerm(const PreparedQuery::Term& term, bool useExtra) co
     // The fields lie in the buffer in the order of their rules, and no term holds the byte that
     // ends a field, so the first occurrence names the first field that holds the term.
     const char* record = m_data + m_layout.start;
-    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
-    const qsizetype hit = find(record, size, term.bytes);
+    const qsizetype hit = find(record, searchedSize(useExtra), term.bytes);
     if (hit < 0)
-        return 0;
+        return extraApartHolds(term.bytes, useExtra) ? kExtraPoints : 0;
     const qsizetype at = hit + m_layout.start;
     if (at < qsizetype(m_layout.titleEnd))
         return term.isWord && isTitleWord(term.bytes, hit) ? kTitleWordPoints : kTitlePoints;
@@ -576,12 +628,18 @@ int RecordView::pointsForTerm(const PreparedQuery::Term& term, bool useExtra) co
 bool RecordView::matches(const PreparedQuery& query, bool useExtra) const
 {
     const char* record = m_data + m_layout.start;
-    const qsizetype size = (useExtra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    const qsizetype size = searchedSize(useExtra);
     for (const PreparedQuery::Term& term : query.compactTerms()) {
-        if (term.isTag ? !hasTag(term.bytes) : find(record, size, term.bytes) < 0)
+        if (term.isTag ? !hasTag(term.bytes)
+                       : find(record, size, term.bytes) < 0 && !extraApartHolds(term.bytes, useExtra))
             return false;
     }
     return true;
+}
+
+bool RecordView::extraApartHolds(const QByteArray& term, bool useExtra) const
+{
+    return useExtra && m_extra && find(m_extra, m_extraSize, term) >= 0;
 }
 
 std::optional<int> RecordView::score(const PreparedQuery& query, bool useExtra) const

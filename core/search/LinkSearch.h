@@ -50,6 +50,13 @@ private:
 // Appends the text, folded, in the compact form.
 void appendFolded(QByteArray& out, const QString& text, bool turkic);
 
+// The most bytes the compact form of a folded text takes per UTF-16 unit of the text.
+constexpr qsizetype kMostFoldedBytesPerUnit = 9;
+
+// Writes the text, folded, in the compact form at `out`, which has room for
+// kMostFoldedBytesPerUnit bytes per unit of the text; answers where the form ends.
+char* appendFolded(char* out, const QString& text, bool turkic);
+
 // The bytes of the compact form of a text that is already folded.
 QByteArray encoded(QStringView text);
 
@@ -109,6 +116,12 @@ private:
 class RecordView {
 public:
     RecordView(const char* buffer, const RecordLayout& layout) : m_data(buffer), m_layout(layout) {}
+    // A record whose extra text lies apart, at `extra` (`extraSize` bytes, no closing FF); its
+    // layout's `end` is not read.
+    RecordView(const char* buffer, const RecordLayout& layout, const char* extra, qsizetype extraSize)
+        : m_data(buffer), m_layout(layout), m_extra(extra), m_extraSize(extraSize)
+    {
+    }
 
     // True when the record matches the query; without `useExtra` as if the extra text were
     // empty.
@@ -122,8 +135,17 @@ private:
     bool hasTag(const QByteArray& name) const;
     bool isTitleWord(const QByteArray& term, qsizetype firstHit) const;
 
+    // The bytes searched before the extra text, and after them the extra text's first hit.
+    qsizetype searchedSize(bool useExtra) const
+    {
+        return (useExtra && !m_extra ? m_layout.end : m_layout.noteEnd) - m_layout.start;
+    }
+    bool extraApartHolds(const QByteArray& term, bool useExtra) const;
+
     const char* m_data;
     RecordLayout m_layout;
+    const char* m_extra = nullptr;
+    qsizetype m_extraSize = 0;
 };
 
 // The first position of `needle` in `haystack[from, size)`, or -1.

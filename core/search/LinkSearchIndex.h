@@ -17,8 +17,10 @@ class QThreadPool;
 // collection + " " + browser (or "" when `useExtra` is false, as the "best matches" order uses).
 //
 // The folded text lies in the compact form of LinkSearch, in chunks of about a thousand links:
-// a search scans each chunk's bytes in one pass, and an update after a change folds and copies
-// only the chunks that hold a changed link, sharing every other chunk with the earlier index.
+// a search looks a term up among each chunk's words (or scans its bytes in one pass), and an
+// update after a change folds and copies only the chunks that hold a changed link, sharing
+// every other chunk with the earlier index. The index keeps no copy of a link's texts: it tells
+// an unchanged link by the shared data of its texts, which it holds a reference to.
 class LinkSearchIndex {
 public:
     LinkSearchIndex();
@@ -54,12 +56,16 @@ public:
     QList<qsizetype> matchingAmong(const LinkSearch::PreparedQuery& query,
                                    const QList<qsizetype>& candidates) const;
 
-    // The bytes the index holds: the folded text and what locates it.
+    // The bytes the index holds: the folded text, its words and what locates them.
     qsizetype byteSize() const;
 
 private:
     struct Chunk;
-    struct Source;
+    struct Piece;
+    struct Scratch;
+
+    static std::shared_ptr<const Chunk> makeChunk(const std::vector<Piece>& pieces, bool turkic,
+                                                  Scratch& scratch);
 
     // The chunk holding `index`, and the index's place in it.
     std::pair<const Chunk*, qsizetype> locate(qsizetype index) const;

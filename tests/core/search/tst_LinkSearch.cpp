@@ -106,6 +106,47 @@ private Q_SLOTS:
         }
     }
 
+    // Beyond the Basic Multilingual Plane, and ASCII up to and across the first character that
+    // is not: stored exactly as the whole text folds.
+    void compactFormAgreesWithTheWholeTextRules_data()
+    {
+        foldingAgreesWithTheWholeTextRules_data();
+    }
+    void compactFormAgreesWithTheWholeTextRules()
+    {
+        QFETCH(bool, turkic);
+        const LinkSearch::FixedCaseRules rules(turkic);
+        const auto check = [turkic](const QString& text) {
+            QByteArray compact("x");
+            LinkSearch::appendFolded(compact, text, turkic);
+            return compact == "x" + LinkSearch::encoded(foldedWhole(text, turkic));
+        };
+        std::vector<char32_t> points;
+        for (char32_t c = 0x10000; c <= 0x1FFFF; ++c)
+            points.push_back(c);
+        for (char32_t c = 0x20000; c <= 0x3FFFF; c += 61)
+            points.push_back(c);
+        for (char32_t c = 0xE0000; c <= 0xE01EF; ++c)
+            points.push_back(c);
+        for (const char32_t c : points) {
+            const QString point = QString::fromUcs4(&c, 1);
+            for (const QString& text : {point, QStringLiteral("Ab") + point + point + u'E',
+                                        point + QChar(0x301) + u'a', QChar(0x1100) + point + QChar(0x1161),
+                                        QStringLiteral("e") + point + QChar(0x301)}) {
+                if (!check(text))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 is stored otherwise in \"%2\"").arg(uint(c), 5, 16, QLatin1Char('0')).arg(text)));
+            }
+        }
+        const QString mixed = QString::fromUtf16(u"Hello WORLD, AZaz@[`{ 0123456789 \u00C9T\u00C9 Stra\u00DFe "
+                                                 u"\U0001F600 KITCHEN-Garden \u0130I\u0131i \U00010400X");
+        for (qsizetype from = 0; from < 12; ++from) {
+            for (qsizetype to = from; to <= mixed.size(); ++to) {
+                if (!check(mixed.sliced(from, to - from)))
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" is stored otherwise").arg(mixed.sliced(from, to - from))));
+            }
+        }
+    }
+
     void turkicFolding()
     {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
