@@ -590,8 +590,9 @@ void LibraryViews::prepareInBackground(bool autoTagging)
     // Each piece on a worker, from its own share of the list (a change of the library while
     // they run then copies the list rather than change it under them); the first read of a
     // piece waits for it. The search index goes first, for a query typed at once, in parallel
-    // blocks on the threads left; the facts beside it. What no first read needs waits for the
-    // index, so that it does not hold the threads the index's blocks are waiting for.
+    // blocks on the threads left; the facts beside it. What no first read needs (the duplicate
+    // keys, the tag suggestions) waits for the index, so that it does not hold the threads the
+    // index's blocks are waiting for.
     if (!m_search && !m_searchBuild.isValid()) {
         m_searchBuild = QtConcurrent::run([links = links(), previous = std::exchange(m_previousSearch, nullptr)] {
             return std::make_shared<LinkSearchIndex>(
@@ -989,7 +990,8 @@ void LibraryViews::prepareAutoTagging()
     // find its list shared.
     // After a change made where the links lie, the worker is handed that change alone.
     std::optional<LibraryChange> change = std::exchange(m_autoTaggingChange, std::nullopt);
-    m_autoTaggingBuild = QtConcurrent::run(
+    // Learning takes one thread for long: it waits for a search index being built.
+    m_autoTaggingBuild = afterSearch(
         [links = change ? QList<SavedLink>() : links(), change = std::move(change),
          previous = std::exchange(m_previousAutoTagging, nullptr),
          previousBuild = std::exchange(m_previousAutoTaggingBuild, {})]() mutable {
