@@ -3,6 +3,7 @@
 #include "WorkerDisposal.h"
 
 #include "capture/WebAddress.h"
+#include "library/EarlierLinks.h"
 
 #include "search/LinkSearch.h"
 #include "search/NameOrder.h"
@@ -165,6 +166,9 @@ struct LibraryViews::Facts {
         quint32 hasNote : 1 = 0;
     };
     QList<Row> rows;        // per link, in library order
+    // Per link, its address: shared with the link, it tells the next facts an unchanged address
+    // by its data alone (EarlierLinks::sameData), and so a site name that needs no working out.
+    QList<QString> urls;
     QList<qint32> tagForms; // the form numbers of the rows' tags, in tag order
     // Entries of tagForms no row points to any more (rows replaced or taken out).
     qsizetype unusedTagForms = 0;
@@ -181,6 +185,10 @@ struct LibraryViews::Facts {
     void takeNamesFrom(Facts& earlier);
     // The facts of one link, its tags' forms put at the end of the pool.
     Row rowOf(const SavedLink& link);
+    // The link's facts when its address is that of the earlier facts' row (numbered alike).
+    Row rowOf(const SavedLink& link, const Facts& earlier, const Row& row);
+    // Puts the forms of the link's normalised tags at the end of the pool.
+    void appendTags(const QStringList& tags);
     int domainOf(const SavedLink& link);
     int addDomain(const QString& name);
     int formOf(const QString& normalTag);
@@ -252,25 +260,52 @@ LibraryViews::Facts::Row LibraryViews::Facts::rowOf(const SavedLink& link)
     Row row;
     row.domain = domainOf(link);
     row.tagStart = quint32(tagForms.size());
+    appendTags(link.tags);
+    row.tagCount = quint32(tagForms.size() - row.tagStart);
+    row.hasNote = !TextRules::isBlank(link.note);
+    return row;
+}
+
+LibraryViews::Facts::Row LibraryViews::Facts::rowOf(const SavedLink& link, const Facts& earlier,
+                                                    const Row& earlierRow)
+{
+    Row row;
+    row.domain = earlierRow.domain;
+    row.tagStart = quint32(tagForms.size());
+    // Tags written as the earlier row's forms are those forms (normalising gives them back).
+    bool same = qsizetype(earlierRow.tagCount) == link.tags.size();
+    for (qsizetype t = 0; same && t < link.tags.size(); ++t)
+        same = forms.at(earlier.tagsBegin(earlierRow)[t]) == link.tags.at(t);
+    if (same) {
+        for (const qint32* form = earlier.tagsBegin(earlierRow); form != earlier.tagsEnd(earlierRow); ++form)
+            tagForms.append(*form);
+    } else {
+        appendTags(link.tags);
+    }
+    row.tagCount = quint32(tagForms.size() - row.tagStart);
+    row.hasNote = !TextRules::isBlank(link.note);
+    return row;
+}
+
+void LibraryViews::Facts::appendTags(const QStringList& tags)
+{
+    const qsizetype start = tagForms.size();
     // Tags that are all known written forms, no two of one spelling, are normal as they stand:
     // normalising them would give them back unchanged.
-    bool normal = link.tags.size() <= 8;
-    for (qsizetype t = 0; normal && t < link.tags.size(); ++t) {
-        const int form = forms.find(link.tags.at(t));
+    bool normal = tags.size() <= 8;
+    for (qsizetype t = 0; normal && t < tags.size(); ++t) {
+        const int form = forms.find(tags.at(t));
         normal = form >= 0;
-        for (qsizetype u = row.tagStart; normal && u < tagForms.size(); ++u)
+        for (qsizetype u = start; normal && u < tagForms.size(); ++u)
             normal = spellingOfForm.at(tagForms.at(u)) != spellingOfForm.at(form);
         if (normal)
             tagForms.append(form);
     }
     if (!normal) {
-        tagForms.resize(row.tagStart);
-        for (const QString& tag : SavedLink::normalizedTags(link.tags))
+        tagForms.resize(start);
+        for (const QString& tag : SavedLink::normalizedTags(tags))
             tagForms.append(formOf(tag));
     }
-    row.tagCount = quint32(tagForms.size() - row.tagStart);
-    row.hasNote = !TextRules::isBlank(link.note);
-    return row;
 }
 
 void LibraryViews::Facts::follow(const LibraryChange& change)
@@ -278,24 +313,31 @@ void LibraryViews::Facts::follow(const LibraryChange& change)
     if (!change.removed.isEmpty()) {
         for (qsizetype position : change.removed)
             unusedTagForms += rows.at(position).tagCount;
-        if (change.removed.size() == 1) {
-            rows.removeAt(change.removed.front());
-        } else {
+        const auto drop = [&change](auto& list) {
+            if (change.removed.size() == 1) {
+                list.removeAt(change.removed.front());
+                return;
+            }
             qsizetype next = 0;
             qsizetype index = 0;
-            rows.removeIf([&](const Row&) {
+            list.removeIf([&](const auto&) {
                 const bool dropped = next < change.removed.size() && change.removed[next] == index;
                 next += dropped;
                 ++index;
                 return dropped;
             });
-        }
+        };
+        drop(rows);
+        drop(urls);
     }
-    for (qsizetype i = change.insertedAtFront.size() - 1; i >= 0; --i)
+    for (qsizetype i = change.insertedAtFront.size() - 1; i >= 0; --i) {
         rows.prepend(rowOf(change.insertedAtFront.at(i)));
+        urls.prepend(change.insertedAtFront.at(i).url);
+    }
     for (const auto& [position, link] : change.replaced) {
         unusedTagForms += rows.at(position).tagCount;
         rows[position] = rowOf(link);
+        urls[position] = link.url;
     }
     if (unusedTagForms > 1024 && unusedTagForms * 2 > tagForms.size())
         compactTagForms();
@@ -671,14 +713,45 @@ std::shared_ptr<LibraryViews::Facts> LibraryViews::computeFacts(const QList<Save
                                                                 std::shared_ptr<Facts> previous)
 {
     auto facts = std::make_shared<Facts>();
-    if (previous) {
+    if (previous)
         facts->takeNamesFrom(*previous);
-        disposeOnWorker(std::move(previous));
-    }
     facts->rows.reserve(links.size());
-    facts->tagForms.reserve(links.size() * 2);
-    for (const SavedLink& link : links)
-        facts->rows.append(facts->rowOf(link));
+    facts->urls.reserve(links.size());
+    facts->tagForms.reserve(previous ? previous->tagForms.size() - previous->unusedTagForms : links.size() * 2);
+    // The earlier row with the very same address text, found where the links before suggest
+    // (links mostly keep their order), or else by the text's data.
+    qsizetype shift = 0;
+    QHash<const QChar*, qsizetype> rowOfText;
+    const auto earlierRow = [&](qsizetype position, const QString& url) -> qsizetype {
+        const auto same = [&](qsizetype row) {
+            return row >= 0 && row < previous->urls.size() && EarlierLinks::sameData(previous->urls.at(row), url);
+        };
+        for (const qsizetype row : {position - shift, position - shift + 1, position - shift - 1}) {
+            if (same(row)) {
+                shift = position - row;
+                return row;
+            }
+        }
+        if (rowOfText.isEmpty()) {
+            rowOfText.reserve(previous->urls.size());
+            for (qsizetype row = previous->urls.size() - 1; row >= 0; --row)
+                rowOfText.insert(previous->urls.at(row).constData(), row);
+        }
+        const qsizetype row = rowOfText.value(url.constData(), -1);
+        if (!same(row))
+            return -1;
+        shift = position - row;
+        return row;
+    };
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const SavedLink& link = links.at(i);
+        const qsizetype row = previous ? earlierRow(i, link.url) : -1;
+        facts->rows.append(row >= 0 ? facts->rowOf(link, *previous, previous->rows.at(row))
+                                    : facts->rowOf(link));
+        facts->urls.append(link.url);
+    }
+    if (previous)
+        disposeOnWorker(std::move(previous));
     facts->tagForms.squeeze();
     return facts;
 }
@@ -990,28 +1063,35 @@ void LibraryViews::prepareAutoTagging()
     // find its list shared.
     // After a change made where the links lie, the worker is handed that change alone.
     std::optional<LibraryChange> change = std::exchange(m_autoTaggingChange, std::nullopt);
+    using Learnt = std::shared_ptr<const LinkAutoTagging::Index>;
+    auto learn = [links = change ? QList<SavedLink>() : links(),
+                  change = std::move(change)](Learnt previous) mutable {
+        // Nothing reads the last index any more: it is this worker's to change.
+        std::shared_ptr<LinkAutoTagging::Index> index;
+        if (previous) {
+            index = std::const_pointer_cast<LinkAutoTagging::Index>(std::move(previous));
+            if (change)
+                index->follow(*change);
+            else
+                index->follow(links);
+        } else {
+            index = std::make_shared<LinkAutoTagging::Index>(links);
+        }
+        links = QList<SavedLink>();
+        return Learnt(std::move(index));
+    };
+    if (QFuture<Learnt> previousBuild = std::exchange(m_previousAutoTaggingBuild, {}); previousBuild.isValid()) {
+        // The index still being learnt is followed once it is done, by a worker started then:
+        // no worker waits for another on a thread of the pool.
+        m_previousAutoTagging = nullptr;
+        m_autoTaggingBuild = previousBuild.then(QtFuture::Launch::Async, std::move(learn));
+        return;
+    }
     // Learning takes one thread for long: it waits for a search index being built.
-    m_autoTaggingBuild = afterSearch(
-        [links = change ? QList<SavedLink>() : links(), change = std::move(change),
-         previous = std::exchange(m_previousAutoTagging, nullptr),
-         previousBuild = std::exchange(m_previousAutoTaggingBuild, {})]() mutable {
-            if (previousBuild.isValid())
-                previous = previousBuild.result(); // started before this one: it runs first
-            previousBuild = {};
-            // Nothing reads the last index any more: it is this worker's to change.
-            std::shared_ptr<LinkAutoTagging::Index> index;
-            if (previous) {
-                index = std::const_pointer_cast<LinkAutoTagging::Index>(std::move(previous));
-                if (change)
-                    index->follow(*change);
-                else
-                    index->follow(links);
-            } else {
-                index = std::make_shared<LinkAutoTagging::Index>(links);
-            }
-            links = QList<SavedLink>();
-            return std::shared_ptr<const LinkAutoTagging::Index>(std::move(index));
-        });
+    m_autoTaggingBuild = afterSearch([learn = std::move(learn),
+                                      previous = std::exchange(m_previousAutoTagging, nullptr)]() mutable {
+        return learn(std::move(previous));
+    });
 }
 
 const LinkAutoTagging::Index& LibraryViews::autoTagging()
