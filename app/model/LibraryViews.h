@@ -153,8 +153,8 @@ private:
     // takes links out, rebuilt after any other change.
     std::shared_ptr<Identities> m_firstOfIdentity;
     std::shared_ptr<Facts> m_facts;
-    // The last facts prepared, over an earlier library: the next ones compute only the links
-    // that changed.
+    // The last facts prepared, over an earlier library: the next ones take over its numbered
+    // names, and the facts of the links whose address and tags are unchanged.
     std::shared_ptr<Facts> m_previousFacts;
     std::shared_ptr<LinkSearchIndex> m_search;
     // The last index built, over an earlier library: the next one folds only what changed.
