@@ -9,6 +9,8 @@
 #include "search/NameOrder.h"
 #include "search/TextRules.h"
 
+#include <QMutex>
+#include <QPromise>
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,6 +71,24 @@ void inBlocks(qsizetype count, qsizetype blockSize, const Work& work)
     }
     run();
     shared->finished.wait();
+}
+
+// Runs work(before) on a worker once `before` has finished. The answer's future is valid (and
+// can be waited for) at once, while a continuation's own future is valid only once it started.
+template <typename Before, typename Work>
+auto runAfter(const QFuture<Before>& before, Work work)
+    -> QFuture<std::invoke_result_t<Work&, const QFuture<Before>&>>
+{
+    using Result = std::invoke_result_t<Work&, const QFuture<Before>&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> answer = promise->future();
+    QFuture<Before>(before).then(QtFuture::Launch::Async,
+                                 [promise, work = std::move(work)](QFuture<Before> done) mutable {
+                                     promise->addResult(work(done));
+                                     promise->finish();
+                                 });
+    return answer;
 }
 
 bool inScope(const SavedLink& link, Scope scope, const QString& filter)
@@ -399,12 +419,11 @@ public:
 
     // Follows the links at `positions` (ascending, in the list of `sizeBefore` links) taken out.
     // False when one of them was the first link of a key that other links have: the table must
-    // then be worked out again.
+    // then be worked out again (it is left half changed).
     bool remove(const QList<qsizetype>& positions, qsizetype sizeBefore)
     {
-        std::vector<Slot> kept;
-        kept.reserve(size_t(m_used));
-        for (const Slot& slot : m_slots) {
+        bool removed = false;
+        for (Slot& slot : m_slots) {
             if (!slot.entry)
                 continue;
             const qsizetype position = sizeBefore - fromEnd(slot);
@@ -412,21 +431,27 @@ public:
             if (after != positions.end() && *after == position) {
                 if (slot.entry & kShared)
                     return false;
+                slot.entry = kRemoved;
+                removed = true;
                 continue;
             }
             // The links taken out after this one no longer count from the end.
-            const quint32 removedAfter = quint32(positions.end() - after);
-            kept.push_back(Slot{slot.hash, slot.entry - removedAfter});
+            slot.entry -= quint32(positions.end() - after);
         }
-        std::fill(m_slots.begin(), m_slots.end(), Slot());
-        for (const Slot& slot : kept)
-            m_slots[emptySlotOf(slot.hash)] = slot;
-        m_used = qsizetype(kept.size());
+        for (size_t i = 0; removed && i < m_slots.size(); ++i) {
+            // Emptying a slot may move another slot to be emptied into it.
+            while (m_slots[i].entry == kRemoved) {
+                erase(i);
+                --m_used;
+            }
+        }
         return true;
     }
 
 private:
     static constexpr quint32 kShared = 1u << 31;
+    // A slot being emptied (no list is long enough for a shared link this far from the end).
+    static constexpr quint32 kRemoved = ~0u;
     struct Slot {
         quint32 hash = 0;
         quint32 entry = 0; // 0: empty; else the position counted from the end, from 1, or kShared
@@ -465,6 +490,23 @@ private:
         }
     }
 
+    // Empties the slot, moving up the slots after it that were placed further on for want of
+    // room, so that every slot stays found from its hash.
+    void erase(size_t i)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t hole = i;
+        for (size_t j = (i + 1) & mask; m_slots[j].entry; j = (j + 1) & mask) {
+            const size_t home = m_slots[j].hash & mask;
+            const bool staysAfterHole = hole <= j ? hole < home && home <= j : hole < home || home <= j;
+            if (!staysAfterHole) {
+                m_slots[hole] = m_slots[j];
+                hole = j;
+            }
+        }
+        m_slots[hole] = Slot();
+    }
+
     size_t emptySlotOf(quint32 hash) const
     {
         const size_t mask = m_slots.size() - 1;
@@ -495,6 +537,12 @@ private:
 
     std::vector<Slot> m_slots;
     qsizetype m_used = 0;
+};
+
+struct LibraryViews::AfterSearch {
+    QMutex mutex;
+    bool searched = false;
+    std::vector<std::function<void()>> waiting;
 };
 
 LibraryViews::LibraryViews() = default;
@@ -641,6 +689,13 @@ void LibraryViews::prepareInBackground(bool autoTagging)
                 previous ? previous->updated(links)
                          : LinkSearchIndex::built(links, QThreadPool::globalInstance()));
         });
+        m_afterSearch = std::make_shared<AfterSearch>();
+        m_searchBuild.then(QtFuture::Launch::Sync, [after = m_afterSearch](QFuture<std::shared_ptr<LinkSearchIndex>>) {
+            QMutexLocker lock(&after->mutex);
+            after->searched = true;
+            for (std::function<void()>& task : std::exchange(after->waiting, {}))
+                QThreadPool::globalInstance()->start(std::move(task));
+        });
     }
     if (!m_facts && !m_factsBuild.isValid()) {
         m_factsBuild = QtConcurrent::run([links = links(), previous = std::exchange(m_previousFacts, nullptr)] {
@@ -656,12 +711,23 @@ void LibraryViews::prepareInBackground(bool autoTagging)
 template <typename Work>
 auto LibraryViews::afterSearch(Work work) -> QFuture<std::invoke_result_t<Work>>
 {
-    if (!m_searchBuild.isValid() || m_searchBuild.isFinished())
+    using Result = std::invoke_result_t<Work>;
+    if (!m_afterSearch || !m_searchBuild.isValid() || m_searchBuild.isFinished())
         return QtConcurrent::run(std::move(work));
-    return m_searchBuild.then(QtFuture::Launch::Async,
-                              [work = std::move(work)](QFuture<std::shared_ptr<LinkSearchIndex>>) mutable {
-                                  return work();
-                              });
+    // A future has one continuation: the index's starts every piece waiting for it.
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> answer = promise->future();
+    std::function<void()> task = [promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    };
+    QMutexLocker lock(&m_afterSearch->mutex);
+    if (m_afterSearch->searched)
+        QThreadPool::globalInstance()->start(std::move(task));
+    else
+        m_afterSearch->waiting.push_back(std::move(task));
+    return answer;
 }
 
 void LibraryViews::handOverIndex(Library& library)
@@ -1084,7 +1150,9 @@ void LibraryViews::prepareAutoTagging()
         // The index still being learnt is followed once it is done, by a worker started then:
         // no worker waits for another on a thread of the pool.
         m_previousAutoTagging = nullptr;
-        m_autoTaggingBuild = previousBuild.then(QtFuture::Launch::Async, std::move(learn));
+        m_autoTaggingBuild = runAfter(previousBuild, [learn = std::move(learn)](const QFuture<Learnt>& done) mutable {
+            return learn(done.result());
+        });
         return;
     }
     // Learning takes one thread for long: it waits for a search index being built.

@@ -137,6 +137,9 @@ private:
     // is being built).
     template <typename Work>
     auto afterSearch(Work work) -> QFuture<std::invoke_result_t<Work>>;
+    // The pieces waiting for the search index being built.
+    struct AfterSearch;
+    std::shared_ptr<AfterSearch> m_afterSearch;
     // The search index of the current library.
     const LinkSearchIndex& search();
     // The positions of the links that match a query that is not blank.

@@ -796,12 +796,12 @@ void ModelViews::viewsFollowingManyChangesEqualFreshViews()
             // Either links anywhere, or links whose address no other link has (the duplicate
             // keys of the others are then kept, not worked out again).
             QList<qsizetype> positions;
-            for (qsizetype i = 0; i < size && positions.size() < 9; ++i) {
+            for (qsizetype i = 0; i < size && positions.size() < (step == u"remove" ? 9 : 200); ++i) {
                 const QString key = Library::identity(library.links().at(i).url);
                 qsizetype holders = 0;
                 for (const SavedLink& link : library.links())
                     holders += Library::identity(link.url) == key;
-                if (step == u"remove" ? (i * 7 + round) % 13 == 0 : holders == 1 && i % 3 == round % 3)
+                if (step == u"remove" ? (i * 7 + round) % 13 == 0 : holders == 1)
                     positions.append(i);
             }
             change.removed = positions;
