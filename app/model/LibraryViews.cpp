@@ -427,6 +427,11 @@ public:
             if (!slot.entry)
                 continue;
             const qsizetype position = sizeBefore - fromEnd(slot);
+            if (positions.size() == 1 && position != positions.front()) {
+                // The common deletion of one link: only the links before it move.
+                slot.entry -= quint32(position < positions.front());
+                continue;
+            }
             const auto after = std::lower_bound(positions.begin(), positions.end(), position);
             if (after != positions.end() && *after == position) {
                 if (slot.entry & kShared)

@@ -749,7 +749,8 @@ void ModelViews::viewsFollowingManyChangesEqualFreshViews_data()
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("retag") << QStringList{"retag", "retag", "retag", "retag"};
     QTest::newRow("add") << QStringList{"add", "add duplicates", "retag", "add"};
-    QTest::newRow("remove") << QStringList{"remove", "remove alone", "remove", "retag", "remove alone"};
+    QTest::newRow("remove") << QStringList{"remove", "remove alone", "remove one", "remove", "retag",
+                                           "remove one", "remove alone"};
     QTest::newRow("mixed") << QStringList{"add duplicates", "remove", "retag", "add", "remove alone",
                                           "retag", "whole", "remove", "add duplicates", "retag"};
 }
@@ -805,6 +806,9 @@ void ModelViews::viewsFollowingManyChangesEqualFreshViews()
                     positions.append(i);
             }
             change.removed = positions;
+        } else if (step == u"remove one") {
+            keepsStoredAddresses = false;
+            change.removed = {size - 1 - round};
         } else if (step == u"whole") {
             QList<SavedLink> reordered = library.links();
             std::reverse(reordered.begin(), reordered.end());
