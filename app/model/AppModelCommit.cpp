@@ -93,6 +93,8 @@ bool AppModel::commitChange(UndoOffers before, LibraryUndo undo, const std::opti
                             LibraryChange change, bool keepsStoredAddresses, bool captureFeedback,
                             std::function<void(bool saved)> done)
 {
+    // The index of duplicate keys the library keeps up to date through the change.
+    m_views.handOverIndex(m_library);
     change.applyTo(m_library);
     const LibraryUndo revert = undo;
     if (undoTitle) {
@@ -136,6 +138,8 @@ bool AppModel::insertLinks(const QList<SavedLink>& batch,
     // The library is changed where it lies rather than in a copy: with nothing else holding its
     // list, inserting at the front does not copy the stored links.
     const QStringList collections = m_library.collections;
+    // The index of duplicate keys that insert consults, worked out since the start.
+    m_views.handOverIndex(m_library);
     const int added = m_library.insert(batch);
     for (const QString& name : moreCollections) {
         if (!m_library.collections.contains(name))

@@ -81,13 +81,18 @@ public:
     // The distinct site names of every link, in name order.
     const QStringList& domainOptions();
 
-    // The ids of the active and of the archived links.
+    // The ids of the active and of the archived links, worked out on first use after a change.
     const QSet<QUuid>& activeIDs();
     const QSet<QUuid>& archivedIDs();
 
     // The position of the first link, in library order, whose address has this duplicate key
     // (Library::identity).
     std::optional<qsizetype> firstWithIdentity(const QString& key);
+
+    // Hands the library the index of duplicate keys and ids that prepareInBackground worked out
+    // for it (waiting for it if need be), when its links are still the ones it was worked out
+    // from; the index is dropped otherwise. Call it before changing the library.
+    void handOverIndex(Library& library);
 
     // Tag suggestions learnt from every link of the library.
     const LinkAutoTagging::Index& autoTagging();
@@ -118,12 +123,23 @@ private:
     const Facts& facts();
     static std::shared_ptr<Facts> computeFacts(const QList<SavedLink>& links,
                                                std::shared_ptr<Facts> previous);
-    // Duplicate key → id of the first link with it, and the keys more than one link has.
-    struct Identities {
-        QHash<QString, QUuid> first;
-        QSet<QString> shared;
+    class Identities;
+    // The first link of each key, and the library's own index of keys and ids (for
+    // handOverIndex), from one working out of the links' keys.
+    struct IdentityWork {
+        std::shared_ptr<Identities> identities;
+        std::optional<Library::PreparedIndex> libraryIndex;
     };
-    static Identities firstOfIdentity(const QList<SavedLink>& links);
+    static IdentityWork identityWork(const QList<SavedLink>& links, bool libraryIndex);
+    // Takes what the worker made of the identities, when it was started.
+    void takeIdentityWork();
+    // Runs the work on a worker once the search index being built is ready (at once when none
+    // is being built).
+    template <typename Work>
+    auto afterSearch(Work work) -> QFuture<std::invoke_result_t<Work>>;
+    // The pieces waiting for the search index being built.
+    struct AfterSearch;
+    std::shared_ptr<AfterSearch> m_afterSearch;
     // The search index of the current library.
     const LinkSearchIndex& search();
     // The positions of the links that match a query that is not blank.
@@ -138,10 +154,10 @@ private:
     QList<SavedLink> m_none;
     // Kept across a change that only puts new links at the front (the common save) or only
     // takes links out, rebuilt after any other change.
-    std::optional<Identities> m_firstOfIdentity;
+    std::shared_ptr<Identities> m_firstOfIdentity;
     std::shared_ptr<Facts> m_facts;
-    // The last facts prepared, over an earlier library: the next ones compute only the links
-    // that changed.
+    // The last facts prepared, over an earlier library: the next ones take over its numbered
+    // names, and the facts of the links whose address and tags are unchanged.
     std::shared_ptr<Facts> m_previousFacts;
     std::shared_ptr<LinkSearchIndex> m_search;
     // The last index built, over an earlier library: the next one folds only what changed.
@@ -149,7 +165,9 @@ private:
     // Pieces being worked out on workers (prepareInBackground).
     QFuture<std::shared_ptr<Facts>> m_factsBuild;
     QFuture<std::shared_ptr<LinkSearchIndex>> m_searchBuild;
-    QFuture<Identities> m_identityBuild;
+    QFuture<IdentityWork> m_identityBuild;
+    // The library's own index, worked out for handOverIndex.
+    std::optional<Library::PreparedIndex> m_libraryIndex;
     std::optional<QList<TagSummary>> m_allTags;
     QList<QString> m_allTagsFolded;
     std::optional<QStringList> m_domains;

@@ -148,19 +148,46 @@ void Library::remove(const QList<qsizetype>& positions)
     });
 }
 
+namespace {
+template <typename Index>
+std::shared_ptr<Index> indexOf(const QList<SavedLink>& links, const QStringList& keys = {})
+{
+    auto index = std::make_shared<Index>();
+    index->identities.reserve(links.size());
+    index->ids.reserve(links.size());
+    const bool keysGiven = keys.size() == links.size();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        ++index->identities[keysGiven ? keys.at(i) : Library::identity(links.at(i).url)];
+        ++index->ids[links.at(i).id];
+    }
+    return index;
+}
+} // namespace
+
 const Library::IdentityIndex& Library::knownIdentities()
 {
-    if (!m_index) {
-        auto index = std::make_shared<IdentityIndex>();
-        index->identities.reserve(m_links.size());
-        index->ids.reserve(m_links.size());
-        for (const SavedLink& link : std::as_const(m_links)) {
-            ++index->identities[identity(link.url)];
-            ++index->ids[link.id];
-        }
-        m_index = std::move(index);
-    }
+    if (!m_index)
+        m_index = indexOf<IdentityIndex>(m_links);
     return *m_index;
+}
+
+Library::PreparedIndex Library::prepareIndex(const QList<SavedLink>& links, const QStringList& keys)
+{
+    PreparedIndex prepared;
+    prepared.m_links = links;
+    prepared.m_index = indexOf<IdentityIndex>(links, keys);
+    return prepared;
+}
+
+bool Library::adoptIndex(PreparedIndex& prepared)
+{
+    // While the prepared index holds its share, a change of the links detaches them from it.
+    if (m_index || !prepared.m_index || m_links.size() != prepared.m_links.size()
+        || m_links.constData() != prepared.m_links.constData())
+        return false;
+    m_index = std::move(prepared.m_index);
+    prepared.m_links = QList<SavedLink>(); // this library holds the list too: only a share goes
+    return true;
 }
 
 Library::IdentityIndex& Library::identityIndex()

@@ -83,6 +83,26 @@ public:
     }
 
 private:
+    struct IdentityIndex;
+
+public:
+    // The index of duplicate keys and ids, worked out apart from the library (on a worker
+    // thread) from a share of its links. Holding the share keeps the links from changing in
+    // place: a library whose links are still that very list can take the index as it is.
+    class PreparedIndex {
+    private:
+        friend class Library;
+        QList<SavedLink> m_links;
+        std::shared_ptr<IdentityIndex> m_index;
+    };
+    // `keys`, when given, are the duplicate keys (identity) of the links' addresses, in order.
+    static PreparedIndex prepareIndex(const QList<SavedLink>& links, const QStringList& keys = {});
+    // Takes the index out of `prepared` when this library has none and its links are the list
+    // it was prepared from, unchanged, and lets go of that list's share; returns whether it did.
+    // Otherwise `prepared` is left as it was (it may hold the last share of an earlier list).
+    bool adoptIndex(PreparedIndex& prepared);
+
+private:
     struct IdentityIndex {
         QHash<QString, int> identities; // duplicate key → how many stored links have it
         QHash<QUuid, int> ids;          // id → how many stored links have it

@@ -1,6 +1,7 @@
 // The library list views of the model: scope, refinements, query, tag and website menus.
 #include "ModelFixture.h"
 
+#include "library/LibraryChange.h"
 #include "search/LinkSearch.h"
 #include "search/NameOrder.h"
 #include "search/TextRules.h"
@@ -148,6 +149,100 @@ void expectSameAsFresh(AppModel& model)
     model.setQuery(QString());
 }
 
+// Views that follow a library through its changes give what views computed afresh over the
+// library give, and what the plain rules give: the menus, the refined lists, the first link of
+// each duplicate key.
+void expectSameAsFreshViews(LibraryViews& views, const Library& library)
+{
+    LibraryViews fresh;
+    fresh.reset(library);
+    const QList<SavedLink>& links = library.links();
+    QCOMPARE(views.domainOptions(), fresh.domainOptions());
+    QStringList domains;
+    for (const SavedLink& link : links) {
+        if (!link.domain().isEmpty() && !domains.contains(link.domain()))
+            domains.append(link.domain());
+    }
+    std::stable_sort(domains.begin(), domains.end(), NameOrder::lessThan);
+    QCOMPARE(views.domainOptions(), domains);
+    QCOMPARE(views.allTagSummaries(), fresh.allTagSummaries());
+    QCOMPARE(views.allTagSummaries(), TagSummary::summarize(links));
+    for (const QString filter : {"All links", "Favorites", "Archive", "Inbox"}) {
+        const LibraryListState scope{filter, QString(), false, std::nullopt, std::nullopt, false};
+        QCOMPARE(views.tagSummaries(scope), fresh.tagSummaries(scope));
+    }
+    const QList<std::optional<QString>> tags{std::nullopt, QStringLiteral("design"), QStringLiteral("CAFE"),
+                                             QStringLiteral("ux"), QStringLiteral("t7"), QStringLiteral("none")};
+    QStringList someDomains{QStringLiteral("nowhere.example")};
+    for (qsizetype i = 0; i < domains.size(); i += 3)
+        someDomains.append(domains.at(i));
+    for (const std::optional<QString>& tag : tags) {
+        for (const QString& domain : someDomains) {
+            for (bool notesOnly : {false, true}) {
+                const LibraryListState state{QStringLiteral("All links"), QString(), true, tag, domain, notesOnly};
+                QList<qsizetype> plain;
+                for (qsizetype i = 0; i < links.size(); ++i) {
+                    const SavedLink& link = links.at(i);
+                    if (link.isArchived || LinkSearch::folded(link.domain()) != LinkSearch::folded(domain))
+                        continue;
+                    if (notesOnly && TextRules::isBlank(link.note))
+                        continue;
+                    const QStringList normal = SavedLink::normalizedTags(link.tags);
+                    if (tag && std::none_of(normal.begin(), normal.end(), [&](const QString& t) {
+                            return LinkSearch::folded(t) == LinkSearch::folded(*tag);
+                        }))
+                        continue;
+                    plain.append(i);
+                }
+                QCOMPARE(views.visiblePositions(state), plain);
+                QCOMPARE(views.visiblePositions(state), fresh.visiblePositions(state));
+            }
+        }
+    }
+    QStringList keys{QStringLiteral("https://unknown.example/"), QString()};
+    for (const SavedLink& link : links)
+        keys.append(Library::identity(link.url));
+    for (const QString& key : keys) {
+        std::optional<qsizetype> first;
+        for (qsizetype i = 0; i < links.size() && !first; ++i) {
+            if (Library::identity(links.at(i).url) == key)
+                first = i;
+        }
+        QCOMPARE(views.firstWithIdentity(key), first);
+        QCOMPARE(fresh.firstWithIdentity(key), first);
+    }
+}
+
+// A link of the generated library for the views: sites written in several ways, tags in several
+// spellings (some not normal, some repeated under another case), notes, duplicate addresses.
+SavedLink generatedLink(int i, int round)
+{
+    const QStringList hosts{"https://www.design.example", "http://wwww.b.example", "https://sub.www.c.example",
+                            "https://WWW.Caps.example", "https://e.example:8080", "https://design.example",
+                            "https://f.example", "http://www.www.g.example"};
+    const QStringList paths{"/a", "/", "", "/a b", "/x?y=1", "/%41"};
+    const QList<QStringList> tagLists{{"Design", "ux"},
+                                      {"design", "Design"},
+                                      {"Café", "cafe"},
+                                      {" #ux ", "UX", "t7"},
+                                      {},
+                                      {"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"},
+                                      {"CAFÉ", "n%1"},
+                                      {"t7"}};
+    SavedLink link = ModelFixture::link(hosts[i % hosts.size()] + paths[(i / 3) % paths.size()]
+                                            + (i % 5 == 0 ? QString() : QStringLiteral("/%1").arg(i % 97)),
+                                        QStringLiteral("Link %1").arg(i));
+    QStringList tags = tagLists[(i + round) % tagLists.size()];
+    for (QString& tag : tags)
+        tag.replace(QStringLiteral("%1"), QString::number((i + round) % 11));
+    link.tags = tags;
+    link.note = (i + round) % 4 == 0 ? QStringLiteral("a note") : (i % 4 == 1 ? QStringLiteral(" \n") : QString());
+    link.isArchived = i % 9 == 0;
+    link.isFavorite = i % 6 == 0;
+    link.collection = i % 2 ? QStringLiteral("Inbox") : QStringLiteral("Read later");
+    return link;
+}
+
 SavedLink linkTitled(const AppModel& model, const QString& title)
 {
     for (const SavedLink& link : model.library().links()) {
@@ -181,6 +276,8 @@ private Q_SLOTS:
     void typedQueriesAreRankedAsThePlainOrderRanksThem();
     void rankingByRunsEqualsTheStableSort_data();
     void aDeletedAddressCanBeSavedAgain();
+    void viewsFollowingManyChangesEqualFreshViews_data();
+    void viewsFollowingManyChangesEqualFreshViews();
     void rankingByRunsEqualsTheStableSort();
 
 private:
@@ -645,6 +742,93 @@ void ModelViews::aDeletedAddressCanBeSavedAgain()
     QCOMPARE(model.library().links().size(), 3);
     QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
     model.flush();
+}
+
+void ModelViews::viewsFollowingManyChangesEqualFreshViews_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("retag") << QStringList{"retag", "retag", "retag", "retag"};
+    QTest::newRow("add") << QStringList{"add", "add duplicates", "retag", "add"};
+    QTest::newRow("remove") << QStringList{"remove", "remove alone", "remove one", "remove", "retag",
+                                           "remove one", "remove alone"};
+    QTest::newRow("mixed") << QStringList{"add duplicates", "remove", "retag", "add", "remove alone",
+                                          "retag", "whole", "remove", "add duplicates", "retag"};
+}
+
+// The views follow the changes made where the links lie (as the model makes them) over many
+// links, so that the kept facts drop what the changes left unused.
+void ModelViews::viewsFollowingManyChangesEqualFreshViews()
+{
+    QFETCH(QStringList, steps);
+    Library library;
+    QList<SavedLink> links;
+    for (int i = 0; i < 600; ++i)
+        links.append(generatedLink(i, 0));
+    library.setLinks(links);
+    LibraryViews views;
+    views.reset(library);
+    views.prepareInBackground(false);
+    views.handOverIndex(library);
+    expectSameAsFreshViews(views, library);
+    int round = 0;
+    for (const QString& step : steps) {
+        ++round;
+        LibraryChange change;
+        bool keepsStoredAddresses = true;
+        const qsizetype size = library.links().size();
+        if (step == u"retag") {
+            // Most links get other tags and notes, under the same address.
+            for (qsizetype i = 0; i < size; i += 1 + round % 2) {
+                SavedLink link = library.links().at(i);
+                const SavedLink other = generatedLink(int(i), round);
+                link.tags = other.tags;
+                link.note = other.note;
+                change.replaced.append({i, link});
+            }
+        } else if (step == u"add" || step == u"add duplicates") {
+            for (int i = 0; i < 7; ++i) {
+                change.insertedAtFront.append(
+                    step == u"add" ? generatedLink(1000 * round + i, round)
+                                   : ModelFixture::link(library.links().at((round * 37 + i * 53) % size).url,
+                                                        QStringLiteral("Again %1").arg(i)));
+            }
+        } else if (step == u"remove" || step == u"remove alone") {
+            keepsStoredAddresses = false;
+            // Either links anywhere, or links whose address no other link has (the duplicate
+            // keys of the others are then kept, not worked out again).
+            QList<qsizetype> positions;
+            for (qsizetype i = 0; i < size && positions.size() < (step == u"remove" ? 9 : 200); ++i) {
+                const QString key = Library::identity(library.links().at(i).url);
+                qsizetype holders = 0;
+                for (const SavedLink& link : library.links())
+                    holders += Library::identity(link.url) == key;
+                if (step == u"remove" ? (i * 7 + round) % 13 == 0 : holders == 1)
+                    positions.append(i);
+            }
+            change.removed = positions;
+        } else if (step == u"remove one") {
+            keepsStoredAddresses = false;
+            change.removed = {size - 1 - round};
+        } else if (step == u"whole") {
+            QList<SavedLink> reordered = library.links();
+            std::reverse(reordered.begin(), reordered.end());
+            reordered.removeAt(3);
+            Library whole;
+            whole.setLinks(reordered);
+            change.whole = whole;
+            keepsStoredAddresses = false;
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+        views.handOverIndex(library);
+        change.applyTo(library);
+        views.follow(library, change, keepsStoredAddresses);
+        if (round % 2)
+            views.prepareInBackground(false);
+        expectSameAsFreshViews(views, library);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("the views differ after: ") + step));
+    }
 }
 
 QTEST_MAIN(ModelViews)

@@ -162,6 +162,71 @@ private Q_SLOTS:
         QCOMPARE(library.insert({makeLink("https://a.example/2")}), 1);
     }
 
+    // An index prepared apart from the library is taken only while the library's links are the
+    // very list it was prepared from; after any change the library works its index out itself.
+    void preparedIndexIsTakenOnlyForTheSameLinks_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("none") << "none" << true;
+        QTest::newRow("prepend") << "prepend" << false;
+        QTest::newRow("replace") << "replace" << false;
+        QTest::newRow("remove") << "remove" << false;
+        QTest::newRow("mutable links") << "mutable links" << false;
+        QTest::newRow("set links") << "set links" << false;
+        QTest::newRow("index already kept") << "index already kept" << false;
+    }
+
+    void preparedIndexIsTakenOnlyForTheSameLinks()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, adopted);
+        Library library;
+        library.setLinks({makeLink("https://a.example/1"), makeLink("https://a.example/2"),
+                          makeLink("https://a.example/3")});
+        const QList<SavedLink> before = library.links();
+        Library::PreparedIndex prepared = Library::prepareIndex(library.links());
+        if (change == u"prepend") {
+            library.prepend({makeLink("https://a.example/4")});
+        } else if (change == u"replace") {
+            library.replace(0, makeLink("https://a.example/4"));
+        } else if (change == u"remove") {
+            library.remove({1});
+        } else if (change == u"mutable links") {
+            library.mutableLinks()[2].url = QStringLiteral("https://a.example/4");
+        } else if (change == u"set links") {
+            library.setLinks({makeLink("https://a.example/4")});
+        } else if (change == u"index already kept") {
+            QCOMPARE(library.insert({makeLink("https://a.example/1")}), 0);
+        }
+        QCOMPARE(library.adoptIndex(prepared), adopted);
+        // Whichever index the library uses, it judges the addresses it holds now.
+        for (const QString url : {"https://a.example/1", "https://a.example/2", "https://a.example/3",
+                                  "https://a.example/4", "https://a.example/5"}) {
+            const bool stored = std::any_of(library.links().begin(), library.links().end(),
+                                            [&](const SavedLink& link) { return link.url == url; });
+            QCOMPARE(library.insert({makeLink(url)}), stored ? 0 : 1);
+        }
+        // The list the index was prepared from is not changed by the library's changes.
+        QCOMPARE(before.size(), 3);
+        QCOMPARE(before.at(2).url, QStringLiteral("https://a.example/3"));
+    }
+
+    // The keys handed to prepareIndex stand for the addresses: the index counts them.
+    void preparedIndexFromGivenKeys()
+    {
+        Library library;
+        library.setLinks({makeLink("https://A.example/"), makeLink("https://b.example/x")});
+        QStringList keys;
+        for (const SavedLink& link : library.links())
+            keys.append(Library::identity(link.url));
+        Library::PreparedIndex prepared = Library::prepareIndex(library.links(), keys);
+        QVERIFY(library.adoptIndex(prepared));
+        QCOMPARE(library.insert({makeLink("https://a.example")}), 0);
+        QCOMPARE(library.insert({makeLink("https://b.example/x")}), 0);
+        QCOMPARE(library.insert({makeLink("https://b.example/y")}), 1);
+    }
+
     void copiesKeepSeparateIndexes()
     {
         Library original;
