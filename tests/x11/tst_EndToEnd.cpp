@@ -208,6 +208,10 @@ class tst_EndToEnd : public QObject {
         LibraryListView& list = *root->libraryView()->list();
         int first = -1;
         const bool shown = QTest::qWaitFor([&] {
+            // The rows follow the query on a later turn of the loop: ranked once they do.
+            if (!list.rows().isRanked())
+                return false;
+            first = -1;
             for (int row = 0; row < list.rows().rowCount() && first < 0; ++row) {
                 if (!list.rows().isHeading(row))
                     first = row;
