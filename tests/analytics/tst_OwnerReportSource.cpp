@@ -25,7 +25,8 @@ std::optional<Outcome> load(OwnerReportSource& source, int* calls = nullptr)
     int count = 0;
     QObject context;
     source.loadUsageReport(&context, [&](const Outcome& o) { outcome = o; ++count; });
-    QTest::qWaitFor([&] { return outcome.has_value(); }, 5000);
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 30000))
+        return std::nullopt;
     QTest::qWait(50);
     if (calls)
         *calls = count;

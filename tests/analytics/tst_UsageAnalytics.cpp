@@ -13,11 +13,12 @@ QJsonObject bodyOf(const LoopbackHttpServer::Request& request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-// An answer the service gives only after a while, so that an upload stays in flight.
-LoopbackHttpServer::Response answerAfter(int delayMs)
+// An answer the service keeps back until the test releases it (LoopbackHttpServer::release),
+// so that an upload stays in flight for as long as the test looks at it.
+LoopbackHttpServer::Response heldAnswer()
 {
     LoopbackHttpServer::Response response = LoopbackHttpServer::Response::text("ok");
-    response.delayMs = delayMs;
+    response.held = true;
     return response;
 }
 } // namespace
@@ -89,7 +90,7 @@ private Q_SLOTS:
         QSignalSpy ended(&analytics, &UsageAnalytics::uploadEnded);
         analytics.flush();
         QVERIFY(analytics.isUploading());
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         QVERIFY(!analytics.isUploading());
 
         QCOMPARE(server.requests().size(), 1);
@@ -126,7 +127,7 @@ private Q_SLOTS:
 
         analytics.record(UsageEvent::linksSaved, 2);
         analytics.flush();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         QVERIFY(!analytics.isUploading());
         QCOMPARE(server.requestsFor("/api/usage").size(), 1);
         QCOMPARE(bodyOf(server.requests().first()).value("counts").toObject(),
@@ -135,7 +136,7 @@ private Q_SLOTS:
         // The next batch goes out on its own, once.
         analytics.record(UsageEvent::appOpened);
         analytics.flush();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         QCOMPARE(server.requestsFor("/api/usage").size(), 2);
         QCOMPARE(bodyOf(server.requests().at(1)).value("counts").toObject(),
                  QJsonObject({{"app_opened", 1}}));
@@ -145,21 +146,27 @@ private Q_SLOTS:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.route("/api/usage", answerAfter(400));
+        server.route("/api/usage", heldAnswer());
         UsageAnalytics analytics(server.url("/"));
         analytics.configure(true);
         QSignalSpy ended(&analytics, &UsageAnalytics::uploadEnded);
 
         analytics.record(UsageEvent::linkOpened);
         analytics.flush();
-        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.waitForRequests(1, 30000));
         analytics.record(UsageEvent::linkOpened);
         analytics.record(UsageEvent::linkCopied, 2);
         analytics.flush(); // still waiting: the counts stay for the next tick
-        QVERIFY(ended.wait());
+        QVERIFY(analytics.isUploading());
+        QCOMPARE(server.release(), 1);
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(ended.size(), 1);
         QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!analytics.isUploading());
         analytics.flush();
-        QVERIFY(ended.wait());
+        QVERIFY(server.waitForRequests(2, 30000));
+        QCOMPARE(server.release(), 1);
+        QVERIFY(ended.wait(30000));
         QCOMPARE(server.requests().size(), 2);
         QCOMPARE(bodyOf(server.requests().at(1)).value("counts").toObject(),
                  QJsonObject({{"link_opened", 1}, {"link_copied", 2}}));
@@ -170,12 +177,12 @@ private Q_SLOTS:
     {
         LoopbackHttpServer server;
         QVERIFY(server.listen());
-        server.route("/api/usage", answerAfter(800));
+        server.route("/api/usage", heldAnswer());
         UsageAnalytics analytics(server.url("/"));
         analytics.configure(true);
         analytics.record(UsageEvent::noteSaved);
         analytics.flush();
-        QVERIFY(server.waitForRequests(1));
+        QVERIFY(server.waitForRequests(1, 30000));
         analytics.record(UsageEvent::tagsSaved);
         analytics.configure(false);
         QVERIFY(!analytics.isUploading());
@@ -188,13 +195,19 @@ private Q_SLOTS:
         analytics.flush();
         QVERIFY(!analytics.isUploading());
 
-        // A new upload is not disturbed by the end of the cancelled one.
+        // A new upload is not disturbed by the end of the cancelled one: the cancelled upload's
+        // connection closes and its answer comes, while the new one's is kept back.
         analytics.record(UsageEvent::linksArchived, 4);
         analytics.flush();
         QVERIFY(analytics.isUploading());
-        QTest::qWait(300);
+        QVERIFY(server.waitForRequests(2, 30000));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, 30000);
+        QCOMPARE(server.heldCount(), 2);
         QVERIFY(analytics.isUploading());
-        QTRY_VERIFY_WITH_TIMEOUT(!analytics.isUploading(), 5000);
+        QSignalSpy ended(&analytics, &UsageAnalytics::uploadEnded);
+        QCOMPARE(server.release(), 2);
+        QVERIFY(ended.wait(30000));
+        QVERIFY(!analytics.isUploading());
         const auto bodies = server.requests();
         QCOMPARE(bodyOf(bodies.last()).value("counts").toObject(), QJsonObject({{"links_archived", 4}}));
         for (const auto& request : bodies)
@@ -215,10 +228,10 @@ private Q_SLOTS:
 
         analytics.record(UsageEvent::clipboardSaved);
         analytics.flush();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         analytics.record(UsageEvent::clipboardSaved);
         analytics.flush();
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(30000));
         QTest::qWait(200);
         QVERIFY(elsewhere.requests().isEmpty());
         QCOMPARE(service.requests().size(), 2);
@@ -233,7 +246,7 @@ private Q_SLOTS:
         UsageAnalytics analytics(server.url("/"), 100);
         analytics.configure(true);
         analytics.record(UsageEvent::appOpened);
-        QVERIFY(server.waitForRequests(1, 3000));
+        QVERIFY(server.waitForRequests(1, 30000));
         QCOMPARE(bodyOf(server.requests().first()).value("counts").toObject(), QJsonObject({{"app_opened", 1}}));
     }
 

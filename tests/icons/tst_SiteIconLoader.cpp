@@ -77,6 +77,18 @@ private:
         SiteIconLoader::Options o;
         o.directory = m_dir->filePath(QStringLiteral("SiteIcons"));
         o.now = [this] { return m_now; };
+        // Far beyond what a loopback answer takes on a busy machine: a load ends by its time
+        // limits only where a test says so (limitedOptions), or where an answer is held
+        // back (LoopbackHttpServer::release) for as long as a test looks.
+        o.transferTimeoutMs = 600000;
+        o.resourceTimeoutMs = 600000;
+        return o;
+    }
+
+    // Short time limits, for the loads that are meant to run into them.
+    SiteIconLoader::Options limitedOptions()
+    {
+        SiteIconLoader::Options o = options();
         o.transferTimeoutMs = 1500;
         o.resourceTimeoutMs = 2500;
         return o;
@@ -351,7 +363,7 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i) {
             LoopbackHttpServer& server = site();
             auto response = imageResponse(png(16, 16));
-            response.delayMs = i == 0 ? 150 : i < 6 ? 600 : 0;
+            response.held = i < 6; // the first six stay in flight until released
             server.route("/favicon.ico", response);
             connect(&server, &LoopbackHttpServer::requestReceived, this, [&order, i] { order.append(i); });
             sites.append(&server);
@@ -360,15 +372,23 @@ private Q_SLOTS:
         QList<std::shared_ptr<Answer>> answers;
         for (LoopbackHttpServer* server : sites)
             answers.append(ask(loader, server->url().toString()));
-        QTRY_COMPARE(order.size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 6, 30000);
         QCOMPARE(loader.activeLoads(), 6);
         QCOMPARE(loader.waitingLoads(), 2);
         QTest::qWait(50);
         QCOMPARE(order.size(), 6); // the last two wait for a slot
-        QTRY_VERIFY(answers[0]->arrived);
-        QTRY_COMPARE(order.size(), 8);
+        // The first load ends: its slot goes to the earliest waiter, whose answer comes at once,
+        // and then to the other.
+        QCOMPARE(sites[0]->release(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(answers[0]->arrived, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 8, 30000);
         QCOMPARE(order.mid(6), (QList<int>{6, 7})); // the earliest waiter first
-        QTRY_VERIFY(std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->arrived && a->data; }));
+        QTRY_VERIFY_WITH_TIMEOUT(answers[6]->arrived && answers[7]->arrived, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(loader.activeLoads(), 5, 30000);
+        QCOMPARE(loader.waitingLoads(), 0);
+        for (int i = 1; i < 6; ++i)
+            QCOMPARE(sites[i]->release(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->arrived && a->data; }), 30000);
         QCOMPARE(loader.activeLoads(), 0);
         QCOMPARE(loader.waitingLoads(), 0);
     }
@@ -377,17 +397,20 @@ private Q_SLOTS:
     {
         LoopbackHttpServer& server = site();
         auto response = imageResponse(png(16, 16));
-        response.delayMs = 300;
-        server.setHandler([response](const LoopbackHttpServer::Request&) { return response; });
+        response.held = true;
+        server.setHandler([&response](const LoopbackHttpServer::Request&) { return response; });
         SiteIconLoader loader(options());
         QList<std::shared_ptr<Answer>> answers;
         for (int i = 0; i < 5; ++i)
             answers.append(ask(loader, server.url().toString(), QStringLiteral("/icon-%1.png").arg(i)));
-        QVERIFY(server.waitForRequests(2));
+        QVERIFY(server.waitForRequests(2, 30000));
         QTest::qWait(150);
-        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(server.requests().size(), 2); // both connections busy: the rest wait
         QCOMPARE(loader.activeLoads(), 5);
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->arrived; }), 10000);
+        // From here on the site answers at once.
+        response.held = false;
+        QCOMPARE(server.release(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(answers.begin(), answers.end(), [](const auto& a) { return a->arrived; }), 30000);
         QCOMPARE(server.requests().size(), 5);
         QVERIFY(server.maxOpenConnections() <= 2);
     }
@@ -519,47 +542,49 @@ private Q_SLOTS:
         QCOMPARE(other.requestsFor("/hop").size(), 1);
     }
 
+    // Each slow body would go on for hours: the next candidate's answer shows that the limit
+    // named in the row ended it.
     void slowBodiesEndTheCandidate_data()
     {
+        QTest::addColumn<bool>("held");    // no answer at all until the test ends
         QTest::addColumn<int>("bodySize"); // 0: a small image
-        QTest::addColumn<int>("delayMs");
         QTest::addColumn<int>("chunkBytes");
         QTest::addColumn<int>("chunkDelayMs");
-        QTest::addColumn<int>("withinMs");
+        QTest::addColumn<bool>("withLength");
         QTest::addColumn<bool>("refused"); // refused at once for its size, so its connection closes
-        QTest::newRow("no answer within the transfer timeout") << 0 << 2500 << 0 << 0 << 3500 << false;
-        QTest::newRow("trickle past the overall limit") << 4000 << 0 << 200 << 200 << 3500 << false; // 4 s
-        QTest::newRow("announced too long while trickling") << 2 * 1048576 << 0 << 65536 << 100 << 1500 << true;
+        QTest::newRow("no answer within the transfer timeout") << true << 0 << 0 << 0 << true << false;
+        // 16 bytes every 200 ms: data keeps coming, never enough for the size limit.
+        QTest::newRow("trickle past the overall limit") << false << 1048576 << 16 << 200 << false << false;
+        QTest::newRow("announced too long while trickling") << false << 2 * 1048576 << 16 << 200 << true << true;
     }
 
     void slowBodiesEndTheCandidate()
     {
+        QFETCH(bool, held);
         QFETCH(int, bodySize);
-        QFETCH(int, delayMs);
         QFETCH(int, chunkBytes);
         QFETCH(int, chunkDelayMs);
-        QFETCH(int, withinMs);
+        QFETCH(bool, withLength);
         QFETCH(bool, refused);
         LoopbackHttpServer& server = site();
         QByteArray body = png(16, 16);
         if (bodySize > body.size())
             body.append(QByteArray(bodySize - body.size(), '\0'));
         auto slow = imageResponse(body);
-        slow.delayMs = delayMs;
+        slow.held = held;
         slow.chunkBytes = chunkBytes;
         slow.chunkDelayMs = chunkDelayMs;
+        slow.omitContentLength = !withLength;
         server.route("/slow.png", slow);
         server.route("/favicon.ico", imageResponse(png(12, 12)));
-        SiteIconLoader loader(options());
-        QElapsedTimer timer;
-        timer.start();
+        SiteIconLoader loader(limitedOptions());
         const auto result = load(loader, server.url().toString(), QStringLiteral("/slow.png"));
         QVERIFY(result);
         QCOMPARE(decoded(*result).size(), QSize(12, 12)); // the next candidate answered
-        QVERIFY(timer.elapsed() < withinMs);
-        // The refused body's connection is closed, not read to its end (32 pieces, 3.2 s).
+        QCOMPARE(server.requestsFor("/slow.png").size(), 1);
+        // The refused body's connection is closed, not read to its end.
         if (refused)
-            QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() <= 1, 1500);
+            QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() <= 1, 30000);
     }
 
     void unsafeImagesAreRefused_data()
@@ -644,7 +669,7 @@ private Q_SLOTS:
         auto answer = ask(loader, server.url().toString(), std::nullopt, receiver.get());
         receiver.reset();
         QSignalSpy finished(&loader, &SiteIconLoader::loadFinished);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(30000));
         QTest::qWait(20);
         QVERIFY(!answer->arrived);
         QCOMPARE(loader.memoryEntryCount(), 1);

@@ -411,7 +411,7 @@ void LibraryList::headingsRollOverAtMidnight()
     QCOMPARE(headings(rows), (QStringList{"Today (1)", "Yesterday (1)"}));
     clock = midnight + 0.5;
     // One timer, set for midnight: no polling, no event needed.
-    QTRY_COMPARE_WITH_TIMEOUT(headings(rows).first(), QStringLiteral("Yesterday (1)"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(headings(rows).first(), QStringLiteral("Yesterday (1)"), 30000);
     QCOMPARE(headings(rows).size(), 2);
     QVERIFY(!headings(rows).last().startsWith(QStringLiteral("Yesterday")));
 }

@@ -102,7 +102,7 @@ void ModelCapture::quickRoadFromHotKeyToFile()
     model.showToast = [&](const CaptureNotice& notice) { toasts.append(notice); };
 
     pressQuick(fixture);
-    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 30000));
     QVERIFY(waitUntilIdle(model));
 
     QCOMPARE(model.library().links().size(), 4);
@@ -140,7 +140,7 @@ void ModelCapture::quickCaptureOfSavedPage()
     AppModel& model = fixture.start();
     model.setCloseAfterQuickSave(true);
     pressQuick(fixture);
-    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 30000));
     QVERIFY(waitUntilIdle(model));
     QCOMPARE(model.library().links().size(), 3);
     const SavedLink stored = model.library().links().at(2);
@@ -167,14 +167,14 @@ void ModelCapture::failedSaveLeavesLibraryAsItWas()
     fixture.saveLibrary(bakingLibrary());
     AppModel& model = fixture.start();
     model.saveClipboard(QStringLiteral("https://first.example/"), false);
-    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 4; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 4; }, 30000));
     const Library before = model.library();
     model.flush();
     QFile::remove(fixture.libraryPath);
     QVERIFY(QDir().mkpath(fixture.libraryPath)); // the write cannot replace a folder
     QSignalSpy changes(&model, &AppModel::libraryChanged);
     model.saveClipboard(QStringLiteral("https://second.example/"), false);
-    QVERIFY(QTest::qWaitFor([&] { return model.toast()->title == u"Couldn’t save your tab"; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast() && model.toast()->title == u"Couldn’t save your tab"; }, 30000));
     QVERIFY(model.toast()->message.startsWith(QStringLiteral("Couldn’t write to your library. ")));
     QVERIFY(model.toast()->isError);
     QCOMPARE(model.library(), before);
@@ -188,7 +188,7 @@ void ModelCapture::failedSaveLeavesLibraryAsItWas()
     // Once the file can be written again, the same address is new, and undo still works.
     QVERIFY(QDir(fixture.libraryPath).removeRecursively());
     model.saveClipboard(QStringLiteral("https://second.example/"), false);
-    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 5; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 5; }, 30000));
     model.undoLastAction();
     QCOMPARE(model.library(), before);
     model.flush();
@@ -402,7 +402,7 @@ void ModelCapture::windowCapture()
     fixture.writeDesktop(desktop(tabs, kChrome));
     AppModel& model = fixture.start();
     QVERIFY(fixture.hotKeys->press(40, 0xB00)); // ⌥⇧⌘K
-    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.isCapturing(); }, 30000));
     QVERIFY(waitUntilIdle(model));
     QCOMPARE(model.library().links().size(), 8);
     QCOMPARE(model.library().links().front().url, QStringLiteral("https://bread.example/new1"));
@@ -487,7 +487,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
     QCOMPARE(model.toast()->duration(), 12.0);
 
     model.saveClipboard(*model.toast()->clipboardURL, false);
-    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 2; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() == 2; }, 30000));
     model.flush();
     const SavedLink saved = model.library().links().front();
     QCOMPARE(saved.browser, QStringLiteral("Clipboard"));
@@ -498,7 +498,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
 
     // The same offer again: counts nothing, reports the duplicate.
     model.saveClipboard(saved.url, false);
-    QVERIFY(QTest::qWaitFor([&] { return model.toast()->title == u"Already saved"; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast() && model.toast()->title == u"Already saved"; }, 30000));
     QCOMPARE(counted(model, UsageEvent::clipboardSaved), 1);
 
     // A stored address (in other letter case) is not offered.
@@ -509,7 +509,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
 
     // "Add note…" on a stored address edits the stored link.
     model.saveClipboard(QStringLiteral("https://stored.example/page"), true);
-    QVERIFY(QTest::qWaitFor([&] { return model.draft().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.draft().has_value(); }, 30000));
     QCOMPARE(model.draft()->link.tags, QStringList{QStringLiteral("kept")});
     // While the editor is open nothing is offered.
     fixture.pasteboard->clearContentsAndSetString(QStringLiteral("https://other.example/"));
@@ -523,7 +523,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
 
     // "Add note…" on a new address: saved with a note counts the clipboard save.
     model.saveClipboard(QStringLiteral("https://new.example/x"), true);
-    QVERIFY(QTest::qWaitFor([&] { return model.draft().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.draft().has_value(); }, 30000));
     SavedLink noted = model.draft()->link;
     noted.note = QStringLiteral("later");
     QVERIFY(model.saveDraft(noted));
@@ -540,7 +540,7 @@ void ModelCapture::clipboardOfferSaveAndAddNote()
     QVERIFY(model.toast()->isError);
     fixture.pasteboard->clearContentsAndSetString(QStringLiteral("https://menu.example/"));
     model.saveCurrentClipboard();
-    QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().url == u"https://menu.example/"; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().url == u"https://menu.example/"; }, 30000));
 }
 
 // The editor opened on a stored link (a note capture of a page saved before); the user typed

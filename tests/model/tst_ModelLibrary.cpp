@@ -181,16 +181,16 @@ void ModelLibrary::favoriteAndImportanceRunAsTasks()
     model.favorite(link);
     model.favorite(link);
     QVERIFY(!model.library().links().front().isFavorite); // not yet: tasks
-    QVERIFY(QTest::qWaitFor([&] { return model.undoTitle() == u"Remove Favorite"; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.undoTitle() == u"Remove Favorite"; }, 30000));
     QVERIFY(!model.library().links().front().isFavorite);
 
     model.labelImportance(link, LinkImportance::important);
-    QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().importance.has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.library().links().front().importance.has_value(); }, 30000));
     QCOMPARE(model.undoTitle(), QStringLiteral("Change Importance"));
     model.flush();
     QCOMPARE(counted(model, UsageEvent::importanceLabeled), 1);
     model.labelImportance(link, std::nullopt);
-    QVERIFY(QTest::qWaitFor([&] { return !model.library().links().front().importance.has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.library().links().front().importance.has_value(); }, 30000));
     model.flush();
     QCOMPARE(counted(model, UsageEvent::importanceLabeled), 1);
     QCOMPARE(fixture.libraryOnDisk(), model.library());
@@ -565,7 +565,7 @@ void ModelLibrary::exportAndImportBackups()
     // The same backup again: nothing added, no undo step.
     fixture.importChoice = backup;
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.toast()->message.startsWith(u"Imported"); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast() && model.toast()->message.startsWith(u"Imported"); }, 30000));
     QCOMPARE(model.toast()->message, QStringLiteral("Imported 0 links"));
     QVERIFY(!model.canUndo());
     QCOMPARE(counted(model, UsageEvent::linksSaved), 0);
@@ -580,7 +580,7 @@ void ModelLibrary::exportAndImportBackups()
     fixture.importChoice = second;
     const Library before = model.library();
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.toast()->message == u"Imported 3 links"; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast() && model.toast()->message == u"Imported 3 links"; }, 30000));
     const QList<SavedLink> links = model.library().links();
     QCOMPARE(links.size(), 5);
     QCOMPARE(links[0].title, QStringLiteral("N1"));
@@ -608,7 +608,7 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     QVERIFY(LibraryFile(path).save(backup).ok());
     fixture.importChoice = path;
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.toast().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast().has_value(); }, 30000));
     QCOMPARE(model.library().collections,
              (QStringList{"Inbox", "Inspiration", "Read later", "Trips", "Work"}));
 
@@ -617,7 +617,7 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     file.write("{\"collections\": [], \"links\": [], \"version\": 2}");
     file.close();
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 30000));
     QVERIFY(model.error()->startsWith(QStringLiteral("This backup couldn’t be imported. ")));
 
     // Nor is a backup nested deeper than the reader takes, or one that is no regular file (a
@@ -628,7 +628,7 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     file.close();
     model.setError(std::nullopt);
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 30000));
     QVERIFY(model.error()->startsWith(QStringLiteral("This backup couldn’t be imported. ")));
     QVERIFY2(model.error()->contains(u"too deeply nested"), qPrintable(*model.error()));
     const QString fifo = fixture.dir.filePath(QStringLiteral("pipe.json"));
@@ -636,7 +636,7 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     fixture.importChoice = fifo;
     model.setError(std::nullopt);
     model.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, 30000));
     QCOMPARE(*model.error(), QStringLiteral("This backup couldn’t be imported. The file “pipe.json” "
                                             "couldn’t be opened because it isn’t a regular file."));
     QCOMPARE(model.library().collections,
@@ -650,7 +650,7 @@ void ModelLibrary::importMergesCollectionsAndRefusesBadBackups()
     QVERIFY(LibraryFile(broken.dir.filePath("b.json")).save(backup).ok());
     broken.importChoice = broken.dir.filePath("b.json");
     readOnly.importLibrary();
-    QVERIFY(QTest::qWaitFor([&] { return readOnly.error().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return readOnly.error().has_value(); }, 30000));
     QCOMPARE(readOnly.error(), std::optional(kRefusal));
     QCOMPARE(broken.libraryBytes(), QByteArray("[]"));
 }

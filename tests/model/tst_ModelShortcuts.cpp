@@ -82,7 +82,7 @@ void ModelShortcuts::acceptedShortcutIsRegisteredAndStored()
     QVERIFY(!fixture.defaults->contains(QStringLiteral("captureShortcut")));
     QVERIFY(fixture.hotKeys->press(kCmdJ.keyCode, kCmdJ.modifiers));
     QVERIFY(!fixture.hotKeys->press(2, 0x300)); // the old ⇧⌘D is released
-    QVERIFY(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 30000));
     QCOMPARE(pressed, QList<CaptureAction>{CaptureAction::duplicates});
 }
 

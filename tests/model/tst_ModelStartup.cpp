@@ -197,7 +197,7 @@ void ModelStartup::damagedLibraryStartsReadOnly()
     QSignalSpy toasts(&model, &AppModel::toastChanged);
     fixture.pasteboard->clearContentsAndSetString(QStringLiteral("https://copied.example/page"));
     model.saveCurrentClipboard();
-    QVERIFY(QTest::qWaitFor([&] { return model.toast().has_value(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.toast().has_value(); }, 30000));
     QCOMPARE(model.toast()->title, QStringLiteral("Couldn’t save your tab"));
     QCOMPARE(model.toast()->message, refusal);
     QVERIFY(model.toast()->isError);

@@ -110,14 +110,14 @@ void ModelTabTools::searchOpensPanelAndSavesTabs()
         model.tabSearch().refresh();
     };
     QVERIFY(fixture.hotKeys->press(31, 0x300)); // ⇧⌘O
-    QVERIFY(QTest::qWaitFor([&] { return panels == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return panels == 1; }, 30000));
     QVERIFY(QTest::qWaitFor([&] { return !model.tabSearch().loading(); }, 20000));
     const QList<OpenBrowserTab> tabs = model.tabSearch().tabs();
     QCOMPARE(tabs.size(), 1); // the search lists web tabs only
     QVERIFY(!model.isCapturing());
 
     model.tabSearch().saveTab(tabs.front());
-    QVERIFY(QTest::qWaitFor([&] { return !model.tabSearch().saving(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.tabSearch().saving(); }, 30000));
     const SavedLink saved = model.library().links().front();
     QCOMPARE(saved.url, QStringLiteral("https://bread.example/oat"));
     QCOMPARE(saved.title, QStringLiteral("Oat loaf"));
@@ -129,7 +129,7 @@ void ModelTabTools::searchOpensPanelAndSavesTabs()
 
     // A second save of the same tab adds nothing and gets no suggestions.
     model.tabSearch().saveTab(tabs.front());
-    QVERIFY(QTest::qWaitFor([&] { return !model.tabSearch().saving(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !model.tabSearch().saving(); }, 30000));
     QCOMPARE(model.library().links().size(), 3);
     QCOMPARE(model.toast()->title, QStringLiteral("Already saved"));
 }
@@ -144,7 +144,7 @@ void ModelTabTools::duplicatesFromHotKey()
          window(3, {ModelFixture::tab("https://c.example/", "C")})}));
     AppModel& model = fixture.start();
     QVERIFY(fixture.hotKeys->press(2, 0x300)); // ⇧⌘D
-    QVERIFY(QTest::qWaitFor([&] { return model.isCleaningTabs(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return model.isCleaningTabs(); }, 30000));
     model.closeDuplicateTabs(); // a second start while one runs is ignored
     model.capture(CaptureAction::duplicates);
     const CaptureNotice notice = waitForNotice(model);

@@ -530,7 +530,7 @@ void ModelViews::viewsMatchAFreshComputationAfterChanges()
         } else if (step == u"import") {
             const qsizetype before = model.library().links().size();
             model.importLibrary();
-            QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() > before; }, 2000));
+            QVERIFY(QTest::qWaitFor([&] { return model.library().links().size() > before; }, 30000));
         } else if (step == u"two edits unread") {
             edit(QStringLiteral("Coffee places"), [](SavedLink& link) { link.note.clear(); });
             edit(QStringLiteral("A post about design"), [](SavedLink& link) { link.tags = QStringList{"Cafe"}; });

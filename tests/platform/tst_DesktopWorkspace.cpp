@@ -130,7 +130,7 @@ private Q_SLOTS:
         QSignalSpy activated(&workspace, &Workspace::applicationActivated);
         state["frontmost"] = "com.apple.Safari";
         desktop.write(state);
-        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, 30000);
         QCOMPARE(activated.last().at(0).value<RunningApplication>().processID, 501);
     }
 

@@ -20,7 +20,7 @@ private Q_SLOTS:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply* reply = manager.post(request, QByteArray("{\"a\":1}"));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(30000));
         QCOMPARE(reply->readAll(), QByteArray("hi there"));
         QCOMPARE(server.requests().size(), 1);
         const auto& seen = server.requests().first();
@@ -46,6 +46,34 @@ private Q_SLOTS:
         QCOMPARE(moved->rawHeader("Location"), QByteArray("/elsewhere"));
         missing->deleteLater();
         moved->deleteLater();
+    }
+
+    // A held answer waits for release(), however long the test takes; answers not held go on
+    // meanwhile.
+    void heldAnswersWaitForRelease()
+    {
+        LoopbackHttpServer server;
+        QVERIFY(server.listen());
+        LoopbackHttpServer::Response held = LoopbackHttpServer::Response::text("at last");
+        held.held = true;
+        server.route("/held", held);
+        server.route("/now", LoopbackHttpServer::Response::text("now"));
+        QNetworkAccessManager manager;
+        QNetworkReply* waiting = manager.get(QNetworkRequest(server.url(QStringLiteral("/held"))));
+        QVERIFY(server.waitForRequests(1, 30000));
+        QCOMPARE(server.heldCount(), 1);
+        QNetworkReply* other = manager.get(QNetworkRequest(server.url(QStringLiteral("/now"))));
+        QTRY_VERIFY_WITH_TIMEOUT(other->isFinished(), 30000);
+        QCOMPARE(other->readAll(), QByteArray("now"));
+        QVERIFY(!waiting->isFinished());
+
+        QCOMPARE(server.release(), 1);
+        QCOMPARE(server.heldCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(waiting->isFinished(), 30000);
+        QCOMPARE(waiting->readAll(), QByteArray("at last"));
+        QCOMPARE(server.release(), 0);
+        waiting->deleteLater();
+        other->deleteLater();
     }
 };
 

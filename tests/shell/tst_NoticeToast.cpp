@@ -137,7 +137,7 @@ private Q_SLOTS:
         // The fixture runs notices at 5 % of their time.
         const int interval = int(seconds * 1000 * 0.05);
         QCOMPARE(shell.delegate->toastDismiss()->interval(), interval);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 30000);
         QVERIFY(clock.elapsed() >= interval * 0.9); // timers may fire a little early
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(!first || !first->isVisible());
         QVERIFY(firstTimer.isNull()); // cancelled: it can no longer hide anything
         QVERIFY(second->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!second->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->isVisible(), 30000);
         QVERIFY(clock.elapsed() >= 8 * 1000 * 0.05 * 0.9);
         QTRY_VERIFY(first.isNull()); // the earlier panel is dropped
     }

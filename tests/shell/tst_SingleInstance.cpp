@@ -89,7 +89,7 @@ private Q_SLOTS:
         QSignalSpy reopened(&holder, &SingleInstance::reopenRequested);
         QLocalSocket client;
         client.connectToServer(holder.socketPath());
-        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(client.waitForConnected(30000));
         client.write(QByteArray(200, 'x'));
         client.flush();
         QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);

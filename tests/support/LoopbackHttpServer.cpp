@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -189,8 +191,18 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
                 guarded->disconnectFromHost();
         }
     };
-    if (response.delayMs > 0)
+    if (response.held)
+        m_held.append(send);
+    else if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, socket, send);
     else
         send();
+}
+
+int LoopbackHttpServer::release()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto& send : held)
+        send();
+    return int(held.size());
 }

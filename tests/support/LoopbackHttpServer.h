@@ -42,6 +42,8 @@ public:
         int chunkDelayMs = 0;     // ... with this pause between them
         bool omitContentLength = false; // end the body by closing the connection
         bool dropConnection = false;    // close without answering
+        bool held = false;              // kept back until release(): a request stays in
+                                        // flight for as long as the test needs, on any machine
 
         static Response text(QByteArray body, QByteArray type = "text/plain; charset=utf-8",
                              int status = 200)
@@ -82,7 +84,13 @@ public:
     QList<Request> requestsFor(const QByteArray& path) const;
     void clearRequests() { m_requests.clear(); }
     // Turns the event loop until `count` requests arrived or the time ran out.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = 30000);
+    // Sends the held answers (Response::held) of the requests received so far, in the order
+    // they came, and answers how many there were. An answer to a connection closed meanwhile
+    // goes nowhere.
+    int release();
+    // Answers kept back now.
+    int heldCount() const { return int(m_held.size()); }
     // Connections currently open (to check per-host limits).
     int openConnections() const { return m_openConnections; }
     int maxOpenConnections() const { return m_maxOpenConnections; }
@@ -100,6 +108,7 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<std::function<void()>> m_held;
     int m_openConnections = 0;
     int m_maxOpenConnections = 0;
 };

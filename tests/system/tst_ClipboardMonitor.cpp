@@ -88,7 +88,7 @@ private Q_SLOTS:
 
         // The timer drives the checks once a second.
         pasteboard.clearContentsAndSetString(QStringLiteral("https://ticked.example/"));
-        QTRY_COMPARE_WITH_TIMEOUT(links, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(links, 1, 30000);
 
         // No callback set: the content is still consumed.
         monitor.onLink = nullptr;

@@ -369,14 +369,14 @@ private Q_SLOTS:
         QSignalSpy ended(&tile, &DomainIcon::loadEnded);
         tile.show();
         QVERIFY(!tile.hasImage()); // the monogram shows while the icon loads
-        QVERIFY(ended.wait(5000));
+        QVERIFY(ended.wait(30000));
         QVERIFY(tile.hasImage());
         QCOMPARE(tile.image().pixelColor(5, 5), QColor(Qt::red));
 
         // A new icon address restarts from the monogram; data that is no image leaves it.
         tile.setLink(QStringLiteral("127.0.0.2"), page, QStringLiteral("/other.png"));
         QVERIFY(!tile.hasImage());
-        QVERIFY(ended.wait(5000));
+        QVERIFY(ended.wait(30000));
         QCOMPARE(site.requestsFor("/other.png").size(), 1);
         QVERIFY(tile.hasImage()); // the favicon, the next candidate
         tile.hide();

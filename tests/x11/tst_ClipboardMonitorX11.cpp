@@ -96,7 +96,7 @@ private Q_SLOTS:
 
         // Another application's copy moves the count on and replaces the content.
         QVERIFY(offer({{QStringLiteral("text/plain"), "theirs"}}));
-        QTRY_VERIFY(pasteboard.changeCount() > after);
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > after, 20000);
         QCOMPARE(pasteboard.string(), QStringLiteral("theirs"));
         // A selection made elsewhere does not.
         const qint64 counted = pasteboard.changeCount();
@@ -108,32 +108,38 @@ private Q_SLOTS:
 
     void seesLinksCopiedInAnotherApplication()
     {
+        Pasteboard& pasteboard = Pasteboard::general();
+        const qint64 before = pasteboard.changeCount();
         QVERIFY(offer({{QStringLiteral("text/plain"), "https://already.example/"}}));
+        // This program learns of the other owner before monitoring begins.
+        QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > before, 20000);
         ClipboardMonitor monitor;
         QStringList offered;
         monitor.onLink = [&](const QString& url) { offered << url; };
-        QTest::qWait(300);
         monitor.start();
-        QTest::qWait(1500);
+        monitor.check();
         QVERIFY(offered.isEmpty()); // was there before monitoring began
 
         QVERIFY(offer({{QStringLiteral("text/plain"), "  https://copied.example/page\n"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page"}), 20000);
 
-        // A password manager's secret, a concealed marker and a selection are never offered.
-        QVERIFY(offer({{QStringLiteral("text/plain"), "https://vault.example/1"},
-                       {QStringLiteral("x-kde-passwordManagerHint"), "secret"}}));
-        QTest::qWait(1500);
-        QVERIFY(offer({{QStringLiteral("text/plain"), "https://vault.example/2"},
-                       {QStringLiteral("org.nspasteboard.ConcealedType"), ""}}));
-        QTest::qWait(1500);
+        // A password manager's secret and a concealed marker are never offered: each is seen
+        // here and looked at by the monitor's polling, and nothing comes of it.
+        const QList<QList<std::pair<QString, QByteArray>>> secrets{
+            {{QStringLiteral("text/plain"), "https://vault.example/1"}, {QStringLiteral("x-kde-passwordManagerHint"), "secret"}},
+            {{QStringLiteral("text/plain"), "https://vault.example/2"}, {QStringLiteral("org.nspasteboard.ConcealedType"), ""}},
+        };
+        for (const auto& items : secrets) {
+            const qint64 counted = pasteboard.changeCount();
+            QVERIFY(offer(items));
+            QTRY_VERIFY_WITH_TIMEOUT(pasteboard.changeCount() > counted, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(monitor.changeCount(), pasteboard.changeCount(), 20000);
+            QCOMPARE(offered, QStringList({"https://copied.example/page"}));
+        }
+        // Nor is a selection; the next public link still arrives, alone.
         QVERIFY(offer({{QStringLiteral("text/plain"), "https://selected.example/"}}, QStringLiteral("selection")));
-        QTest::qWait(1500);
-        QCOMPARE(offered, QStringList({"https://copied.example/page"}));
-
-        // The next public link still arrives.
         QVERIFY(offer({{QStringLiteral("text/plain"), "https://after.example/"}}));
-        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page", "https://after.example/"}), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(offered, QStringList({"https://copied.example/page", "https://after.example/"}), 20000);
     }
 };
 

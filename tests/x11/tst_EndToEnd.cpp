@@ -8,6 +8,13 @@
 #include "XdoTool.h"
 
 #include "editors/TabSearchView.h"
+#include "library/AppRootView.h"
+#include "library/LibraryListModel.h"
+#include "library/LibraryListView.h"
+#include "library/LibraryView.h"
+#include "shell/LibraryWindow.h"
+#include "shell/MenuTables.h"
+#include "theme/Theme.h"
 
 #include "library/LibraryFile.h"
 #include "UserDefaults.h"
@@ -19,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -28,11 +36,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kRyeURL = QStringLiteral("https://crumbandcrust.example.com/recipes/rye-sourdough");
-// Where the first row of the library list sits in the library window, with no notice above it.
-const QPoint kFirstRow(200, 285);
 const QString kFeedersURL = QStringLiteral("https://fieldnotes.example.net/birds/winter-feeders");
 
 QString focusedWindow()
@@ -57,6 +65,40 @@ QRect windowGeometry(const QString& window)
     }
     return geometry;
 }
+
+// What the screen shows in `area` now.
+QImage onScreen(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether two pictures show the same, allowing for the rounding of blended edges.
+bool samePicture(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (std::abs(qRed(lineA[x]) - qRed(lineB[x])) > 6 || std::abs(qGreen(lineA[x]) - qGreen(lineB[x])) > 6
+                || std::abs(qBlue(lineA[x]) - qBlue(lineB[x])) > 6)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The library list as the library window shows it once a query is searched.
+struct SearchedList {
+    QRect area;       // the list's viewport, in the window
+    QPoint firstLink; // the middle of the first link's row, in the window
+    QString firstURL;
+    QImage picture;   // what `area` shows, without the pointer over it
+};
 
 } // namespace
 
@@ -140,6 +182,50 @@ class tst_EndToEnd : public QObject {
         search.setQuery(query);
         TabSearchView view(model);
         return view.height();
+    }
+
+    // The library list once `query` is searched among the links on disk: painted by a library
+    // window of this process, made as the program makes its own (same size, menus, theme, on the
+    // same X server and fonts), but never put on screen.
+    SearchedList searchedList(const QString& query) const
+    {
+        ModelFixture fixture;
+        fixture.defaults->setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        fixture.defaults->setBool(QStringLiteral("hasSeenUsageNotice"), true);
+        Library library;
+        library.setLinks(linksOnDisk());
+        fixture.saveLibrary(library);
+        AppModel& model = fixture.start();
+        Theme::setApplicationAppearance(AppAppearance::saved(*fixture.defaults));
+        LibraryWindow window(*fixture.defaults);
+        for (const QString& title : {MenuTables::applicationMenuTitle(), QStringLiteral("File"), QStringLiteral("Edit")})
+            window.menuBar()->addMenu(title);
+        auto* root = new AppRootView(model, &window);
+        window.setCentralWidget(root);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        model.setQuery(query);
+        LibraryListView& list = *root->libraryView()->list();
+        int first = -1;
+        const bool shown = QTest::qWaitFor([&] {
+            // The rows follow the query on a later turn of the loop: ranked once they do.
+            if (!list.rows().isRanked())
+                return false;
+            first = -1;
+            for (int row = 0; row < list.rows().rowCount() && first < 0; ++row) {
+                if (!list.rows().isHeading(row))
+                    first = row;
+            }
+            return first >= 0 && !list.rowRect(first).isEmpty() && list.iconsSettled();
+        }, 20000);
+        if (!shown)
+            return {};
+        SearchedList searched;
+        searched.area = QRect(list.viewport()->mapTo(&window, QPoint(0, 0)), list.viewport()->size());
+        searched.firstLink = searched.area.topLeft() + list.linkFrame(first).center().toPoint();
+        searched.firstURL = list.rows().link(first).url;
+        searched.picture = window.grab(searched.area).toImage().convertToFormat(QImage::Format_RGB32);
+        return searched;
     }
 
     QJsonObject desktop() const
@@ -257,14 +343,23 @@ private Q_SLOTS:
         screenshot(QStringLiteral("library-forward"));
 
         // 5. ⌘F and a word find the older link in the library; a click on the one row left opens
-        //    it (without the search it would be the newer link on top).
+        //    it (without the search it would be the newer link on top). The click waits until the
+        //    window shows the list as searched, painted where the pointer goes.
+        const SearchedList searched = searchedList(QStringLiteral("feeders"));
+        QCOMPARE(searched.firstURL, kFeedersURL);
+        xdotoolOutput({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}); // no row under it
         xdotoolOutput({QStringLiteral("key"), QStringLiteral("ctrl+f")});
         xdotoolOutput({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("feeders")});
-        QTest::qWait(500); // the list follows the query on the next turns of the program's loop
-        screenshot(QStringLiteral("library-search"));
         const QRect frame = windowGeometry(library);
-        xdotoolOutput({QStringLiteral("mousemove"), QString::number(frame.x() + kFirstRow.x()),
-                 QString::number(frame.y() + kFirstRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        const QRect listArea = searched.area.translated(frame.topLeft());
+        if (!QTest::qWaitFor([&] { return samePicture(onScreen(listArea), searched.picture); }, 20000)) {
+            searched.picture.save(QDir(m_shots).filePath(QStringLiteral("expected-list.png")));
+            onScreen(listArea).save(QDir(m_shots).filePath(QStringLiteral("shown-list.png")));
+            QFAIL("the library window does not show the searched list (see expected-list.png and shown-list.png)");
+        }
+        screenshot(QStringLiteral("library-search"));
+        xdotoolOutput({QStringLiteral("mousemove"), QString::number(frame.x() + searched.firstLink.x()),
+                 QString::number(frame.y() + searched.firstLink.y()), QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(openedLinks(), QStringList{kFeedersURL}, 20000);
         screenshot(QStringLiteral("link-opened"));
 

@@ -120,9 +120,11 @@ private Q_SLOTS:
 
         // Into the list with the keyboard: Tab leaves the field for the controls that follow it,
         // and on to the list; Down takes the first link and Return opens it.
+        // One Tab at a time: each waits for the focus to move before the next is sent.
         for (int i = 0; i < 12 && !window.list().hasFocus(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
             QVERIFY(sendKeys(QStringLiteral("Tab")));
-            QTest::qWait(30);
+            QTRY_VERIFY(QApplication::focusWidget() != focused);
         }
         QTRY_VERIFY(window.list().hasFocus());
         QCOMPARE(window.model->query(), QStringLiteral("lisbon"));
