@@ -10,6 +10,7 @@
 #include "search/TextRules.h"
 
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QSet>
 
 
@@ -167,26 +168,42 @@ bool endsWith(const QList<QStringView>& characters, QLatin1StringView suffix)
     return true;
 }
 
-// The stem of a word of simple text (isSimpleText): each unit a character.
+// The stem of a word of simple text (isSimpleText), each unit a character: a view of the word,
+// or of `room` (as long as the word at least) where an ending is replaced.
+std::u16string_view simpleStem(std::u16string_view word, char16_t* room)
+{
+    const size_t length = word.size();
+    if (length >= 6 && word.ends_with(u"ies")) {
+        std::copy(word.begin(), word.end() - 3, room);
+        room[length - 3] = u'y';
+        return std::u16string_view(room, length - 2);
+    }
+    std::u16string_view stem = word;
+    bool dropRepeat = false;
+    if (length >= 7 && word.ends_with(u"ing")) {
+        stem = word.substr(0, length - 3);
+        dropRepeat = true;
+    } else if (length >= 6 && word.ends_with(u"ed")) {
+        stem = word.substr(0, length - 2);
+        dropRepeat = true;
+    } else if (length >= 6 && word.ends_with(u"es")) {
+        stem = word.substr(0, length - 2);
+    } else if (length >= 5 && word.ends_with(u's')) {
+        stem = word.substr(0, length - 1);
+    }
+    if (dropRepeat && stem.size() >= 2 && stem.back() == stem[stem.size() - 2])
+        stem.remove_suffix(1);
+    return stem;
+}
+
 QString simpleStemOf(const QString& word)
 {
-    const qsizetype length = word.size();
-    const auto withoutRepeatedEnding = [](QString stem) {
-        if (stem.size() >= 2 && stem[stem.size() - 1] == stem[stem.size() - 2])
-            stem.chop(1);
-        return stem;
-    };
-    if (length >= 6 && word.endsWith(QLatin1StringView("ies")))
-        return word.first(length - 3) + QLatin1Char('y');
-    if (length >= 7 && word.endsWith(QLatin1StringView("ing")))
-        return withoutRepeatedEnding(word.first(length - 3));
-    if (length >= 6 && word.endsWith(QLatin1StringView("ed")))
-        return withoutRepeatedEnding(word.first(length - 2));
-    if (length >= 6 && word.endsWith(QLatin1StringView("es")))
-        return word.first(length - 2);
-    if (length >= 5 && word.endsWith(QLatin1StringView("s")))
-        return word.first(length - 1);
-    return word;
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(word.utf16()), size_t(word.size()));
+    QVarLengthArray<char16_t, 64> room(word.size());
+    const std::u16string_view stem = simpleStem(text, room.data());
+    if (stem.data() == text.data() && stem.size() == text.size())
+        return word;
+    return QString(reinterpret_cast<const QChar*>(stem.data()), qsizetype(stem.size()));
 }
 
 QString stemOf(const QString& word, const QList<QStringView>& characters)
@@ -772,27 +789,7 @@ bool appendSimpleLearnableTokens(const QString& title, const QString& site, bool
             ++end;
         const std::u16string_view word = text.substr(start, end - start);
         start = end;
-        // simpleStemOf, on the units.
-        const size_t length = word.size();
-        std::u16string_view wordStem = word;
-        bool dropRepeat = false;
-        if (length >= 6 && word.ends_with(u"ies")) {
-            std::copy(word.begin(), word.end() - 3, stem);
-            stem[length - 3] = u'y';
-            wordStem = std::u16string_view(stem, length - 2);
-        } else if (length >= 7 && word.ends_with(u"ing")) {
-            wordStem = word.substr(0, length - 3);
-            dropRepeat = true;
-        } else if (length >= 6 && word.ends_with(u"ed")) {
-            wordStem = word.substr(0, length - 2);
-            dropRepeat = true;
-        } else if (length >= 6 && word.ends_with(u"es")) {
-            wordStem = word.substr(0, length - 2);
-        } else if (length >= 5 && word.ends_with(u's')) {
-            wordStem = word.substr(0, length - 1);
-        }
-        if (dropRepeat && wordStem.size() >= 2 && wordStem.back() == wordStem[wordStem.size() - 2])
-            wordStem.remove_suffix(1);
+        const std::u16string_view wordStem = simpleStem(word, stem);
         if (qsizetype(wordStem.size()) < minimumLearnableLength)
             continue;
         if (std::all_of(wordStem.begin(), wordStem.end(), isNumberUnit))
