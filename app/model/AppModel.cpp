@@ -104,8 +104,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     });
 
     // 5.–6. The library and the onboarding flag; the writer starts from the library as loaded.
-    loadLibrary();
-    m_writer = std::make_unique<LibraryWriter>(m_file, m_library);
+    std::optional<StoredLibrary> stored = loadLibrary();
+    m_writer = std::make_unique<LibraryWriter>(m_file, m_library, std::move(stored),
+                                               [this]() -> const Library& { return m_library; });
     connect(m_writer.get(), &LibraryWriter::written, this, &AppModel::libraryWritten);
     // Quitting waits for the last change to reach the file (the destructor waits as well).
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -173,7 +174,7 @@ AppModel::Shortcuts AppModel::storedShortcuts() const
     return shortcuts;
 }
 
-void AppModel::loadLibrary()
+std::optional<StoredLibrary> AppModel::loadLibrary()
 {
     if (m_file.path().isEmpty()) {
         // Without a data folder there is nowhere safe to keep the library: never fall back to
@@ -184,12 +185,13 @@ void AppModel::loadLibrary()
             "application data. Set the HOME or XDG_DATA_HOME environment variable to an "
             "absolute folder, then restart Tuckery.");
         m_views.reset(m_library);
-        return;
+        return std::nullopt;
     }
     // A save that was stopped (the app killed, the machine off) may have left its temporary
     // copy beside the file.
     m_file.removeStaleTemporaries();
-    Result<Library, LibraryFileError> loaded = m_file.load();
+    std::optional<StoredLibrary> stored;
+    Result<Library, LibraryFileError> loaded = m_file.load(&stored);
     if (loaded.ok()) {
         m_library = std::move(loaded).value();
         m_onboardingCompleted = m_environment.defaults->boolValue(kHasCompletedOnboarding, false);
@@ -206,6 +208,7 @@ void AppModel::loadLibrary()
     // What the list views, the duplicate check and the tag suggestions derive from the library
     // is worked out on worker threads meanwhile.
     m_views.prepareInBackground(m_autoTaggingEnabled);
+    return stored;
 }
 
 double AppModel::now() const

@@ -323,7 +323,8 @@ private:
     // Start-up steps.
     void readSettings();
     Shortcuts storedShortcuts() const;
-    void loadLibrary();
+    // Loads the library file; answers where its links lie in it, when the load could tell.
+    std::optional<StoredLibrary> loadLibrary();
 
     LibraryListState listState() const;
 

@@ -11,7 +11,7 @@
 // One change of a library in the terms it was made in: links taken out, links put in at the
 // front, links replaced where they stand, the collections, or a whole new library. The model
 // makes the change on its library and hands the same record to the library writer, which makes
-// it on its own copy: neither copies the other's list of links.
+// it on what it writes next: neither copies the other's list of links.
 struct LibraryChange {
     std::optional<Library> whole;                    // everything, when set
     QList<qsizetype> removed;                        // positions before the change, ascending

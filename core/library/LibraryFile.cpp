@@ -13,6 +13,8 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include <QScopeGuard>
 
@@ -241,6 +243,15 @@ public:
         ++m_used;
     }
 
+    void bytes(const char* data, qsizetype size)
+    {
+        std::memcpy(room(size), data, std::size_t(size));
+        m_used += size;
+    }
+
+    // How many bytes were written so far.
+    quint64 position() const { return m_handedOver + quint64(m_used); }
+
     void stringArray(const QStringList& items, int level)
     {
         if (items.isEmpty()) {
@@ -277,19 +288,21 @@ private:
     {
         if (m_used > 0 && !m_sinkFailed)
             m_sinkFailed = !m_sink(m_out.constData(), m_used);
+        m_handedOver += m_used;
         m_used = 0;
     }
 
     QByteArray m_out;
     qsizetype m_used = 0;
+    quint64 m_handedOver = 0; // to the sink
     Sink m_sink;
     bool m_sinkFailed = false;
 };
 
+// The link's object, from its "{" (the line's indent is written before) to its "}".
 void writeLink(Writer& w, const SavedLink& link)
 {
     constexpr int level = 2;
-    w.indent(level);
     w.raw("{\n");
     w.key(level + 1, "browser");
     w.string(link.browser);
@@ -501,9 +514,9 @@ private:
 namespace {
 
 // A library JSON cannot hold: a date that is not a finite number.
-std::optional<LibraryFileError> encodingProblem(const Library& library, const QString& fileName)
+std::optional<LibraryFileError> encodingProblem(const QList<SavedLink>& links, const QString& fileName)
 {
-    for (const SavedLink& link : library.links()) {
+    for (const SavedLink& link : links) {
         if (!std::isfinite(link.createdAt)) {
             return LibraryFileError{
                 LibraryFileError::Kind::notEncodable,
@@ -514,21 +527,28 @@ std::optional<LibraryFileError> encodingProblem(const Library& library, const QS
     return std::nullopt;
 }
 
-void writeDocument(Writer& w, const Library& library)
+// The document: the collections, `count` links (link(w, i) writes the i-th one's object) and
+// the version. With `spans`, where each link's object is in it.
+template <typename WriteLink>
+void writeDocument(Writer& w, int version, const QStringList& collections, qsizetype count,
+                   const WriteLink& link, std::vector<LinkSpan>* spans = nullptr)
 {
     w.raw("{\n");
     w.key(1, "collections");
-    w.stringArray(library.collections, 1);
+    w.stringArray(collections, 1);
     w.raw(",\n");
     w.key(1, "links");
-    const QList<SavedLink>& links = library.links();
-    if (links.isEmpty()) {
+    if (count == 0) {
         w.raw("[]");
     } else {
         w.raw("[\n");
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            writeLink(w, links[i]);
-            if (i + 1 < links.size())
+        for (qsizetype i = 0; i < count; ++i) {
+            w.indent(2);
+            const quint64 begin = w.position();
+            link(w, i);
+            if (spans)
+                spans->push_back(LinkSpan{begin, w.position()});
+            if (i + 1 < count)
                 w.raw(",\n");
             else
                 w.raw("\n");
@@ -538,8 +558,16 @@ void writeDocument(Writer& w, const Library& library)
     }
     w.raw(",\n");
     w.key(1, "version");
-    w.integer(library.version);
+    w.integer(version);
     w.raw("\n}\n");
+}
+
+void writeDocument(Writer& w, const Library& library, std::vector<LinkSpan>* spans = nullptr)
+{
+    const QList<SavedLink>& links = library.links();
+    writeDocument(
+        w, library.version, library.collections, links.size(),
+        [&links](Writer& out, qsizetype i) { writeLink(out, links[i]); }, spans);
 }
 
 } // namespace
@@ -547,7 +575,7 @@ void writeDocument(Writer& w, const Library& library)
 Result<QByteArray, LibraryFileError> LibraryFile::encode(const Library& library,
                                                          const QString& fileName)
 {
-    if (const auto problem = encodingProblem(library, fileName))
+    if (const auto problem = encodingProblem(library.links(), fileName))
         return *problem;
     qsizetype expected = 64;
     for (const SavedLink& link : library.links()) {
@@ -663,11 +691,12 @@ Result<Library, LibraryFileError> decodeWithQt(const QByteArray& bytes, const QS
 
 // Reads the document at `data`, followed by readable bytes up to `capacity`.
 Result<Library, LibraryFileError> decodeBytes(const char* data, qsizetype size, qsizetype capacity,
-                                              const QString& fileName)
+                                              const QString& fileName,
+                                              std::vector<LinkSpan>* spans = nullptr)
 {
     std::optional<Library> library;
     if (capacity >= size + qsizetype(LibraryFileReader::padding())) {
-        library = LibraryFileReader::read(data, std::size_t(size), std::size_t(capacity));
+        library = LibraryFileReader::read(data, std::size_t(size), std::size_t(capacity), spans);
     } else {
         QByteArray padded(size + qsizetype(LibraryFileReader::padding()), '\0');
         std::memcpy(padded.data(), data, std::size_t(size));
@@ -701,6 +730,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
            && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
            && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+StoredLibrary::Stamp stampOf(const struct stat& status)
+{
+    StoredLibrary::Stamp stamp;
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    stamp.size = qint64(status.st_size);
+    stamp.modified[0] = qint64(status.st_mtim.tv_sec);
+    stamp.modified[1] = qint64(status.st_mtim.tv_nsec);
+    stamp.changed[0] = qint64(status.st_ctim.tv_sec);
+    stamp.changed[1] = qint64(status.st_ctim.tv_nsec);
+    return stamp;
 }
 
 // Memory to read a file into. A large one is mapped on its own, in huge pages where the system
@@ -800,8 +842,10 @@ bool readWhole(int fd, qint64 expected, ReadBuffer& buffer, qsizetype& size)
 
 } // namespace
 
-Result<Library, LibraryFileError> LibraryFile::load() const
+Result<Library, LibraryFileError> LibraryFile::load(std::optional<StoredLibrary>* stored) const
 {
+    if (stored)
+        stored->reset();
     const QString name = QFileInfo(m_path).fileName();
     const auto unreadable = [&name](const QString& because) {
         return LibraryFileError{
@@ -842,8 +886,15 @@ Result<Library, LibraryFileError> LibraryFile::load() const
                                     QStringLiteral("The file “%1” couldn’t be read: %2.")
                                         .arg(name, qt_error_string(errno))};
         }
-        if (sameFile(before, after) && size == after.st_size)
-            return decodeBytes(buffer.data(), size, buffer.capacity(), name);
+        if (sameFile(before, after) && size == after.st_size) {
+            std::vector<LinkSpan> spans;
+            Result<Library, LibraryFileError> library =
+                decodeBytes(buffer.data(), size, buffer.capacity(), name, stored ? &spans : nullptr);
+            if (stored && library.ok() && !spans.empty()
+                && spans.size() == std::size_t(library.value().links().size()))
+                *stored = StoredLibrary{stampOf(after), std::move(spans)};
+            return library;
+        }
         before = after;
     }
     return LibraryFileError{LibraryFileError::Kind::unreadable,
@@ -852,30 +903,106 @@ Result<Library, LibraryFileError> LibraryFile::load() const
                                 .arg(name)};
 }
 
-Status<LibraryFileError> LibraryFile::save(const Library& library) const
-{
-    const QFileInfo info(m_path);
-    const QString name = info.fileName();
-    if (const auto problem = encodingProblem(library, name))
-        return *problem;
+namespace {
 
+// Copies links out of a library file as an earlier save wrote it, reading it a window at a time
+// through a descriptor checked to be that very file.
+class EarlierFile {
+public:
+    explicit EarlierFile(const StoredLibrary& stored) : m_stored(stored) {}
+    EarlierFile(const EarlierFile&) = delete;
+    EarlierFile& operator=(const EarlierFile&) = delete;
+    ~EarlierFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    // Opens the file at `path`; false when it is not the stored file any more.
+    bool open(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        return m_fd >= 0 && unchanged();
+    }
+
+    // Whether the file is still as stored: nothing wrote it since.
+    bool unchanged() const
+    {
+        struct stat now {};
+        return ::fstat(m_fd, &now) == 0 && S_ISREG(now.st_mode) && stampOf(now) == m_stored.stamp;
+    }
+
+    // The object of the file's link at `place`; empty when it cannot be read as it was stored.
+    std::string_view link(qint64 place)
+    {
+        if (place < 0 || std::size_t(place) >= m_stored.links.size())
+            return {};
+        const LinkSpan span = m_stored.links[std::size_t(place)];
+        if (span.end <= span.begin || span.end > quint64(m_stored.stamp.size))
+            return {};
+        const quint64 length = span.end - span.begin;
+        if (span.begin < m_from || span.end > m_from + m_window.size()) {
+            m_window.resize(std::max<std::size_t>(std::size_t(length), kWindow));
+            const std::size_t wanted =
+                std::min<std::size_t>(m_window.size(), std::size_t(quint64(m_stored.stamp.size) - span.begin));
+            std::size_t got = 0;
+            while (got < wanted) {
+                const ssize_t n = ::pread(m_fd, m_window.data() + got, wanted - got, off_t(span.begin + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return {};
+                got += std::size_t(n);
+            }
+            m_window.resize(got);
+            m_from = span.begin;
+        }
+        const std::string_view text(m_window.data() + (span.begin - m_from), std::size_t(length));
+        // Anything but a whole object there means the file is not what was stored.
+        if (text.front() != '{' || text.back() != '}')
+            return {};
+        return text;
+    }
+
+private:
+    static constexpr std::size_t kWindow = std::size_t(1) << 20;
+
+    const StoredLibrary& m_stored;
+    int m_fd = -1;
+    std::vector<char> m_window;
+    quint64 m_from = 0; // where in the file the window starts
+};
+
+// Writes a document through a temporary copy that takes the file's place at once when
+// `write` succeeded; `write` answers whether the document could be written from what it has
+// (false: nothing is saved, and nothing answered). With `stored`, the file written, with the
+// spans `write` recorded.
+std::optional<Status<LibraryFileError>> writeFile(
+    const QString& path, const std::function<bool(Writer&, std::vector<LinkSpan>*)>& write,
+    std::optional<StoredLibrary>* stored)
+{
+    if (stored)
+        stored->reset();
+    const QFileInfo info(path);
+    const QString name = info.fileName();
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
-        return LibraryFileError{LibraryFileError::Kind::folderUnavailable,
-                                QStringLiteral("The library couldn’t be saved because the folder "
-                                               "“%1” couldn’t be created.")
-                                    .arg(QDir::toNativeSeparators(folder))};
+        return Status<LibraryFileError>(
+            LibraryFileError{LibraryFileError::Kind::folderUnavailable,
+                             QStringLiteral("The library couldn’t be saved because the folder "
+                                            "“%1” couldn’t be created.")
+                                 .arg(QDir::toNativeSeparators(folder))});
     }
 
     // The document goes to a temporary copy that takes the file's place only once everything
     // is written and on disk.
-    AtomicFileWrite file(m_path);
+    AtomicFileWrite file(path);
     const auto writeFailed = [&](const QString& reason) {
-        return LibraryFileError{LibraryFileError::Kind::writeFailed,
-                                QStringLiteral("The file “%1” couldn’t be saved: %2.")
-                                    .arg(name, reason)};
+        return Status<LibraryFileError>(
+            LibraryFileError{LibraryFileError::Kind::writeFailed,
+                             QStringLiteral("The file “%1” couldn’t be saved: %2.").arg(name, reason)});
     };
-    removeStaleTemporaries();
+    AtomicFileWrite::removeStaleCopies(path);
     if (!file.open())
         return writeFailed(file.errorString());
     // The document goes to the file in pieces through one reused buffer. On Linux each piece
@@ -891,15 +1018,81 @@ Status<LibraryFileError> LibraryFile::save(const Library& library) const
         written += size;
         return true;
     });
-    writeDocument(w, library);
+    std::vector<LinkSpan> spans;
+    if (!write(w, stored ? &spans : nullptr)) {
+        file.cancel();
+        return std::nullopt;
+    }
     if (!w.finish()) {
         const QString reason = file.errorString();
         file.cancel();
         return writeFailed(reason);
     }
+    struct stat copy {};
+    const bool copyKnown = stored && ::fstat(file.handle(), &copy) == 0;
     if (!file.commit())
         return writeFailed(file.errorString());
-    return {};
+    // The file now at the path is the one written if it is the copy, unchanged: putting it in
+    // place changed only its inode's change time.
+    struct stat placed {};
+    if (copyKnown && ::stat(QFile::encodeName(path).constData(), &placed) == 0
+        && placed.st_dev == copy.st_dev && placed.st_ino == copy.st_ino
+        && placed.st_size == copy.st_size && placed.st_mtim.tv_sec == copy.st_mtim.tv_sec
+        && placed.st_mtim.tv_nsec == copy.st_mtim.tv_nsec)
+        *stored = StoredLibrary{stampOf(placed), std::move(spans)};
+    return Status<LibraryFileError>();
+}
+
+} // namespace
+
+Status<LibraryFileError> LibraryFile::save(const Library& library,
+                                           std::optional<StoredLibrary>* stored) const
+{
+    if (stored)
+        stored->reset();
+    if (const auto problem = encodingProblem(library.links(), QFileInfo(m_path).fileName()))
+        return *problem;
+    return *writeFile(
+        m_path,
+        [&library](Writer& w, std::vector<LinkSpan>* spans) {
+            writeDocument(w, library, spans);
+            return true;
+        },
+        stored);
+}
+
+std::optional<Status<LibraryFileError>> LibraryFile::save(const StoredLibrary& base,
+                                                          const SplicedLibrary& library,
+                                                          std::optional<StoredLibrary>* stored) const
+{
+    if (stored)
+        stored->reset();
+    if (const auto problem = encodingProblem(library.fresh, QFileInfo(m_path).fileName()))
+        return Status<LibraryFileError>(*problem);
+    EarlierFile earlier(base);
+    if (!earlier.open(m_path))
+        return std::nullopt;
+    return writeFile(
+        m_path,
+        [&](Writer& w, std::vector<LinkSpan>* spans) {
+            bool copied = true;
+            writeDocument(
+                w, library.version, library.collections, qsizetype(library.order.size()),
+                [&](Writer& out, qsizetype i) {
+                    const qint64 n = library.order[std::size_t(i)];
+                    if (n < 0) {
+                        writeLink(out, library.fresh.at(-1 - n));
+                        return;
+                    }
+                    const std::string_view text = copied ? earlier.link(n) : std::string_view();
+                    copied = copied && !text.empty();
+                    out.bytes(text.data(), qsizetype(text.size()));
+                },
+                spans);
+            // What was copied is what was stored only if nothing wrote the file meanwhile.
+            return copied && earlier.unchanged();
+        },
+        stored);
 }
 
 void LibraryFile::removeStaleTemporaries() const

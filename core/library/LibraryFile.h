@@ -6,6 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 // Why a library file could not be loaded or saved, with the sentence to show the user.
 struct LibraryFileError {
     enum class Kind {
@@ -22,6 +25,39 @@ struct LibraryFileError {
     bool operator==(const LibraryFileError&) const = default;
 };
 
+// Where a link's object lies in a library file: from its "{" up to just after its "}".
+struct LinkSpan {
+    quint64 begin = 0;
+    quint64 end = 0;
+    bool operator==(const LinkSpan&) const = default;
+};
+
+// A library file as a load read it or a save wrote it: which file that is (its device, inode,
+// size and times, which change whenever anything writes it or puts another file in its place)
+// and where each of its links lies in it, in library order.
+struct StoredLibrary {
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified[2] = {0, 0}; // seconds, nanoseconds
+        qint64 changed[2] = {0, 0};  // the same, of the inode's last change
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp;
+    std::vector<LinkSpan> links;
+};
+
+// A library to save, told as an earlier file of it (a StoredLibrary) and what changed since:
+// each link is either one of that file's, copied as it is written there, or one of its own.
+struct SplicedLibrary {
+    int version = Library::currentVersion;
+    QStringList collections;
+    // In library order: n >= 0 for the earlier file's n-th link, n < 0 for fresh[-1 - n].
+    std::vector<qint64> order;
+    QList<SavedLink> fresh;
+};
+
 // Loads and saves a Library as one JSON document at a file path; used for the library file and
 // for backups. Keeps no state but the path: each load reads the file anew, each save writes it
 // whole, atomically.
@@ -35,12 +71,25 @@ public:
     // Anything but a regular file (a folder, a FIFO, a device) is refused without waiting for
     // it. The file is read into memory; one that changes while it is read is read anew, and
     // refused when it keeps changing.
-    Result<Library, LibraryFileError> load() const;
+    // With `stored`: where each link lies in the file, when the reader could tell (for a large
+    // file it read in full), else nothing.
+    Result<Library, LibraryFileError> load(std::optional<StoredLibrary>* stored = nullptr) const;
 
     // Writes the library through a temporary file that replaces the old one in one step, so
     // the file on disk is always a complete library. A failure leaves the old file as it was.
     // It first removes the temporary copies stopped saves of this file left behind.
-    Status<LibraryFileError> save(const Library& library) const;
+    // With `stored`: the file as written, when it could be told to be the very file this save
+    // put in place, else nothing.
+    Status<LibraryFileError> save(const Library& library,
+                                  std::optional<StoredLibrary>* stored = nullptr) const;
+
+    // Saves `library` as save() does, copying its links taken from `base` out of that file as
+    // they are written there. Nothing is written, and nothing is answered, when the file at the
+    // path is no longer `base` (another program wrote it or put another file in its place):
+    // the library must then be saved whole.
+    std::optional<Status<LibraryFileError>> save(const StoredLibrary& base,
+                                                 const SplicedLibrary& library,
+                                                 std::optional<StoredLibrary>* stored = nullptr) const;
 
     // Removes the temporary copies that saves of this file left behind when they were stopped:
     // only the copies the saves recorded (see AtomicFileWrite), and of those only regular files

@@ -559,7 +559,14 @@ private:
 // links list is and checks everything but the runs. Nothing when the document is laid out in
 // another way, or anything in it is not as a valid library has it: the caller then reads it in
 // another way.
-std::optional<Library> readInRuns(const char* data, std::size_t size)
+// Where a link read from `text` (its "{" up to the next token) lies, `offset` being where text
+// starts in the document.
+LinkSpan spanOf(std::string_view text, std::size_t offset)
+{
+    return LinkSpan{offset, offset + text.rfind('}') + 1};
+}
+
+std::optional<Library> readInRuns(const char* data, std::size_t size, std::vector<LinkSpan>* spans)
 {
     const std::string_view document(data, size);
     const std::size_t firstBreak = document.find(kLinkBreak);
@@ -604,13 +611,19 @@ std::optional<Library> readInRuns(const char* data, std::size_t size)
     const std::size_t headLinks = std::size_t(tail - texts.begin());
 
     // How many links each run holds, by its breaks (reading it checks the number).
+    // With spans asked for, where the breaks inside each run are as well.
     std::vector<qsizetype> firsts(runs + 1, 0);
+    std::vector<std::vector<std::size_t>> inner(spans ? runs : 0);
     const bool counted = runInChunks<char>(qsizetype(runs), 1, 2, [&](char&, qsizetype run, qsizetype) {
         const std::string_view text = runText(std::size_t(run));
+        const std::size_t offset = std::size_t(text.data() - data);
         qsizetype links = 1;
         for (std::size_t at = text.find(kLinkBreak); at != std::string_view::npos;
-             at = text.find(kLinkBreak, at + 1))
+             at = text.find(kLinkBreak, at + 1)) {
             ++links;
+            if (spans)
+                inner[std::size_t(run)].push_back(offset + at);
+        }
         firsts[std::size_t(run) + 1] = links;
         return true;
     });
@@ -652,6 +665,28 @@ std::optional<Library> readInRuns(const char* data, std::size_t size)
     });
     if (!read)
         return std::nullopt;
+    if (spans) {
+        // The head's texts lie where they lie in the document; the tail's follow the head in
+        // the copy.
+        const auto inDocument = [&](std::string_view text) {
+            const std::size_t at = std::size_t(text.data() - outer.data());
+            return at < firstBreak + 2 ? at : at - (firstBreak + 2) + lastBreak + kBreakToLink;
+        };
+        spans->clear();
+        spans->reserve(std::size_t(count));
+        for (std::size_t i = 0; i < headLinks; ++i)
+            spans->push_back(spanOf(texts[i], inDocument(texts[i])));
+        for (std::size_t run = 0; run < runs; ++run) {
+            std::size_t begin = breaks[run] + kBreakToLink;
+            for (const std::size_t at : inner[run]) {
+                spans->push_back(LinkSpan{begin, at + 1});
+                begin = at + kBreakToLink;
+            }
+            spans->push_back(LinkSpan{begin, breaks[run + 1] + 1});
+        }
+        for (std::size_t i = headLinks; i < texts.size(); ++i)
+            spans->push_back(spanOf(texts[i], inDocument(texts[i])));
+    }
     Library library;
     library.collections = outline.takeCollections();
     library.setLinks(std::move(links));
@@ -665,8 +700,11 @@ std::size_t padding()
     return LibraryDocumentScanner::kPadding;
 }
 
-std::optional<Library> read(const char* data, std::size_t size, std::size_t capacity)
+std::optional<Library> read(const char* data, std::size_t size, std::size_t capacity,
+                            std::vector<LinkSpan>* spans)
 {
+    if (spans)
+        spans->clear();
     if (capacity < size + padding() || !scannerRuns())
         return std::nullopt;
     Builder outline;
@@ -687,7 +725,7 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
         library.setLinks(std::move(links));
         return library;
     }
-    if (std::optional<Library> library = readInRuns(data, size))
+    if (std::optional<Library> library = readInRuns(data, size, spans))
         return library;
     std::vector<std::string_view> texts;
     if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, &texts))
@@ -717,6 +755,11 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
     });
     if (!read)
         return std::nullopt;
+    if (spans) {
+        spans->reserve(texts.size());
+        for (const std::string_view text : texts)
+            spans->push_back(spanOf(text, std::size_t(text.data() - data)));
+    }
 
     Library library;
     library.collections = outline.takeCollections();

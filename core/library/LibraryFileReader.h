@@ -1,12 +1,14 @@
 #pragma once
 
 #include "library/Library.h"
+#include "library/LibraryFile.h"
 
 #include <QUuid>
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // Reads a library document straight into the records with simdjson's On Demand parser
 // (LibraryDocumentScanner). It answers only for a document that a reader of the standard reads
@@ -23,8 +25,11 @@ namespace LibraryFileReader {
 std::size_t padding();
 
 // The library in the document, or nothing when the QtCore reader must decide. `capacity` is
-// the number of readable bytes at `data`, at least `size + padding()`.
-std::optional<Library> read(const char* data, std::size_t size, std::size_t capacity);
+// the number of readable bytes at `data`, at least `size + padding()`. With `spans`, a document
+// read on several threads also tells where each of its links lies (from `data`); one read in a
+// single pass leaves `spans` empty.
+std::optional<Library> read(const char* data, std::size_t size, std::size_t capacity,
+                            std::vector<LinkSpan>* spans = nullptr);
 
 // The 36-character UUID form (either letter case); nothing for any other text.
 std::optional<QUuid> parseUuid(QStringView text);

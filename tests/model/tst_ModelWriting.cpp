@@ -7,6 +7,8 @@
 
 #include "usage/UsageEvent.h"
 
+#include <cstdio>
+
 namespace {
 
 int counted(AppModel& model, UsageEvent event)
@@ -46,6 +48,9 @@ private Q_SLOTS:
     void aCapturedTabClosesOnlyOnceOnDisk();
     void aStoppedSavesCopyGoesAtStart();
     void theListViewsFollowEveryChangeAsAFreshStartSeesIt();
+    void aLargeLibraryIsWrittenAsAWholeSaveWritesIt();
+    void anotherProgramsFileGivesWayToTheWholeLibrary_data();
+    void anotherProgramsFileGivesWayToTheWholeLibrary();
 };
 
 void ModelWriting::aChangeShowsAtOnceAndItsNoticeOnceOnDisk()
@@ -378,6 +383,116 @@ void ModelWriting::theListViewsFollowEveryChangeAsAFreshStartSeesIt()
     expectAsFresh("the archiving undone");
     QVERIFY(model.renameTag(QStringLiteral("ux"), QStringLiteral("UI")));
     expectAsFresh("a tag renamed");
+}
+
+namespace {
+
+// A library large enough to be read on several threads, which tells where its links lie.
+Library manyLinks(int count)
+{
+    QList<SavedLink> links;
+    for (int i = 0; i < count; ++i) {
+        links.append(ModelFixture::link(QStringLiteral("https://site%1.example/page/%2").arg(i % 40).arg(i),
+                                        QStringLiteral("Page “%1” / part").arg(i),
+                                        {QStringLiteral("tag%1").arg(i % 7)}, 790000000.0 - i));
+    }
+    Library library;
+    library.insert(links);
+    return library;
+}
+
+void expectFileAsSavedWhole(ModelFixture& fixture, AppModel& model, const char* step)
+{
+    model.flush();
+    QFile file(fixture.libraryPath);
+    QVERIFY2(file.open(QIODevice::ReadOnly), step);
+    QVERIFY2(file.readAll() == LibraryFile::encode(model.library()).value(), step);
+}
+
+} // namespace
+
+// The writer writes the links a change leaves alone by copying them out of the file it read
+// or wrote last: after every kind of change the file is byte for byte what saving the whole
+// library writes.
+void ModelWriting::aLargeLibraryIsWrittenAsAWholeSaveWritesIt()
+{
+    ModelFixture fixture;
+    fixture.saveLibrary(manyLinks(3000));
+    AppModel& model = fixture.start();
+    QVERIFY(model.add(QStringLiteral("https://new.example/one"), QStringLiteral("New one"),
+                      QStringLiteral("Inbox"), QStringLiteral("a note"), {QStringLiteral("fresh")}));
+    expectFileAsSavedWhole(fixture, model, "a link put in");
+    SavedLink edited = model.library().links().at(1500);
+    edited.title = QStringLiteral("Edited “title”");
+    edited.tags.append(QStringLiteral("more"));
+    QVERIFY(model.update(edited));
+    expectFileAsSavedWhole(fixture, model, "a link edited");
+    model.deleteLink(model.library().links().at(2999));
+    model.deleteLink(model.library().links().at(0));
+    expectFileAsSavedWhole(fixture, model, "the first and last links deleted");
+    QVERIFY(model.setArchived(true, {model.library().links().at(7).id, model.library().links().at(2000).id}));
+    // Changes in a row, written together.
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(model.add(QStringLiteral("https://row.example/%1").arg(i), QStringLiteral("Row %1").arg(i),
+                          QStringLiteral("Inbox"), {}, {}));
+    }
+    expectFileAsSavedWhole(fixture, model, "links archived, then put in one after another");
+    QVERIFY(model.renameTag(QStringLiteral("tag3"), QStringLiteral("renamed")));
+    expectFileAsSavedWhole(fixture, model, "a tag renamed");
+    model.undoLastAction();
+    expectFileAsSavedWhole(fixture, model, "the renaming undone");
+}
+
+// When another program writes the file, or puts another in its place, the next change writes
+// the whole library as the model has it; nothing of the other file is mixed in.
+void ModelWriting::anotherProgramsFileGivesWayToTheWholeLibrary_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("small library, file replaced") << 20 << false;
+    QTest::newRow("small library, file rewritten in place") << 20 << true;
+    QTest::newRow("large library, file replaced") << 3000 << false;
+    QTest::newRow("large library, file rewritten in place") << 3000 << true;
+}
+void ModelWriting::anotherProgramsFileGivesWayToTheWholeLibrary()
+{
+    QFETCH(int, size);
+    QFETCH(bool, inPlace);
+    ModelFixture fixture;
+    fixture.saveLibrary(manyLinks(size));
+    AppModel& model = fixture.start();
+    QVERIFY(model.add(QStringLiteral("https://new.example/one"), QStringLiteral("New one"),
+                      QStringLiteral("Inbox"), {}, {}));
+    model.flush();
+
+    // Another program's library: other links, as long a file as can be.
+    Library other = manyLinks(size);
+    other.mutableLinks().removeFirst();
+    const QByteArray otherBytes = LibraryFile::encode(other).value();
+    if (inPlace) {
+        QFile file(fixture.libraryPath);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(otherBytes), otherBytes.size());
+    } else {
+        const QString elsewhere = fixture.libraryPath + QStringLiteral(".other");
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(otherBytes), otherBytes.size());
+        file.close();
+        QCOMPARE(::rename(QFile::encodeName(elsewhere).constData(),
+                          QFile::encodeName(fixture.libraryPath).constData()), 0);
+    }
+
+    SavedLink edited = model.library().links().at(size / 2);
+    edited.title = QStringLiteral("Edited after the other program");
+    QVERIFY(model.update(edited));
+    model.deleteLink(model.library().links().at(3));
+    expectFileAsSavedWhole(fixture, model, "the change after the other program's write");
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+    // And the writer builds on its own file again.
+    QVERIFY(model.add(QStringLiteral("https://new.example/two"), QStringLiteral("New two"),
+                      QStringLiteral("Inbox"), {}, {}));
+    expectFileAsSavedWhole(fixture, model, "the next change");
 }
 
 QTEST_MAIN(ModelWriting)

@@ -136,6 +136,23 @@ void compareReadings(const Result<Library, LibraryFileError>& read,
     }
 }
 
+// Where the load says the links lie in `bytes`: each place holds the object of that very link.
+void compareSpans(const QByteArray& bytes, const Library& library, const StoredLibrary& stored)
+{
+    QCOMPARE(stored.links.size(), std::size_t(library.links().size()));
+    for (std::size_t i = 0; i < stored.links.size(); ++i) {
+        const LinkSpan span = stored.links[i];
+        QVERIFY(span.begin < span.end && span.end <= quint64(bytes.size()));
+        const QByteArray one = "{\"collections\" : [], \"links\" : ["
+                               + bytes.mid(qsizetype(span.begin), qsizetype(span.end - span.begin))
+                               + "], \"version\" : 1}";
+        const auto read = LibraryFile::decodeWithQtCore(one);
+        QVERIFY2(read.ok() && read->links().size() == 1, qPrintable(QStringLiteral("link %1").arg(i)));
+        QVERIFY2(read->links().front() == library.links()[qsizetype(i)],
+                 qPrintable(QStringLiteral("link %1").arg(i)));
+    }
+}
+
 // The temporary copies of saves of "library.json" in the folder.
 QStringList temporaryCopies(const QString& folder)
 {
@@ -749,7 +766,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("library.json");
         writeBytes(path, bytes);
-        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+        std::optional<StoredLibrary> stored;
+        const auto loaded = LibraryFile(path).load(&stored);
+        compareReadings(loaded, LibraryFile::decodeWithQtCore(bytes, "library.json"));
+        // Where the links lie is told only as the reader found them, each link's own object.
+        if (QTest::currentDataTag() == QByteArrayView("as written"))
+            QVERIFY(stored);
+        if (stored)
+            compareSpans(bytes, loaded.value(), *stored);
     }
 
     // Tags read as SavedLink::normalizedTags makes them of what is written, whatever other
@@ -925,7 +949,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("library.json");
         writeBytes(path, bytes);
-        compareReadings(LibraryFile(path).load(), qtCore);
+        std::optional<StoredLibrary> stored;
+        const auto loaded = LibraryFile(path).load(&stored);
+        compareReadings(loaded, qtCore);
+        // A large library read on several threads tells where each link lies, in either layout.
+        const bool severalThreads =
+            std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()) > 1;
+        QCOMPARE(stored.has_value(), count > 1000 && severalThreads);
+        if (stored)
+            compareSpans(bytes, qtCore.value(), *stored);
     }
 
     // Anything but a regular file is refused at once: a FIFO would otherwise keep the read
@@ -1127,6 +1159,148 @@ private Q_SLOTS:
         const auto loaded = LibraryFile(dir.filePath("library.json")).load();
         QVERIFY(!loaded.ok());
         QCOMPARE(loaded.error().kind, Kind::unreadable);
+    }
+
+    // A save over the file an earlier save wrote copies the links it keeps out of that file and
+    // writes the document a whole save writes, telling where each link now lies.
+    void savesOverTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<qsizetype>>("removed");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QList<qsizetype>>("replaced");
+        QTest::addColumn<bool>("collections");
+        QTest::newRow("nothing changed") << 40 << QList<qsizetype>{} << 0 << QList<qsizetype>{} << false;
+        QTest::newRow("links added at the front") << 40 << QList<qsizetype>{} << 3 << QList<qsizetype>{} << false;
+        QTest::newRow("first, middle and last removed")
+            << 40 << QList<qsizetype>{0, 17, 39} << 0 << QList<qsizetype>{} << false;
+        QTest::newRow("links replaced") << 40 << QList<qsizetype>{} << 0 << QList<qsizetype>{0, 5, 39} << false;
+        QTest::newRow("all of it, and the collections")
+            << 40 << QList<qsizetype>{1, 2, 30} << 2 << QList<qsizetype>{0, 1, 10, 38} << true;
+        QTest::newRow("every link removed") << 5 << QList<qsizetype>{0, 1, 2, 3, 4} << 0 << QList<qsizetype>{} << false;
+        QTest::newRow("links put in an empty library") << 0 << QList<qsizetype>{} << 4 << QList<qsizetype>{} << false;
+        QTest::newRow("a library larger than one read") << 6000 << QList<qsizetype>{4000} << 1 << QList<qsizetype>{2999} << false;
+    }
+    void savesOverTheEarlierFile()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<qsizetype>, removed);
+        QFETCH(int, added);
+        QFETCH(QList<qsizetype>, replaced);
+        QFETCH(bool, collections);
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        Library library = largeLibrary(0, count);
+        std::optional<StoredLibrary> base;
+        QVERIFY(file.save(library, &base).ok());
+        QVERIFY(base);
+        compareSpans(readBytes(file.path()), library, *base);
+
+        // The change, made on the library and told in terms of the file.
+        SplicedLibrary spliced;
+        spliced.collections = library.collections;
+        for (int i = 0; i < count; ++i) {
+            if (!removed.contains(i))
+                spliced.order.push_back(i);
+        }
+        library.remove(removed);
+        const QList<SavedLink> fresh = largeLibrary(1, count + added).links().mid(count);
+        library.prepend(fresh);
+        for (qsizetype i = 0; i < added; ++i) {
+            spliced.fresh.append(fresh[i]);
+            spliced.order.insert(spliced.order.begin() + i, -1 - i);
+        }
+        for (const qsizetype position : replaced) {
+            SavedLink link = library.links()[position];
+            link.title = QStringLiteral("Replaced “%1” \\ / ✓").arg(position);
+            link.tags.append(QStringLiteral("new"));
+            link.iconURL = QStringLiteral("https://example.com/icon.png");
+            library.replace(position, link);
+            spliced.fresh.append(link);
+            spliced.order[std::size_t(position)] = -qint64(spliced.fresh.size());
+        }
+        if (collections) {
+            library.collections = {QStringLiteral("Inbox"), QStringLiteral("Énigmes")};
+            spliced.collections = library.collections;
+        }
+
+        std::optional<StoredLibrary> after;
+        const auto saved = file.save(*base, spliced, &after);
+        QVERIFY(saved);
+        QVERIFY(saved->ok());
+        const QByteArray bytes = readBytes(file.path());
+        QCOMPARE(bytes, LibraryFile::encode(library).value());
+        QVERIFY(after);
+        compareSpans(bytes, library, *after);
+
+        // And again over the file just written: a chain of saves stays whole.
+        SplicedLibrary again;
+        again.collections = library.collections;
+        for (std::size_t i = 0; i < after->links.size(); i += 2)
+            again.order.push_back(qint64(i));
+        QList<SavedLink> kept;
+        for (qsizetype i = 0; i < library.links().size(); i += 2)
+            kept.append(library.links()[i]);
+        library.setLinks(kept);
+        QVERIFY(file.save(*after, again)->ok());
+        QCOMPARE(readBytes(file.path()), LibraryFile::encode(library).value());
+    }
+
+    // Once another program wrote the file or put another in its place, a save over the earlier
+    // file writes nothing and leaves the other program's file as it is.
+    void aSaveOverAFileChangedSinceWritesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten in place, as long as before") << "in place";
+        QTest::newRow("rewritten in place, its times put back") << "times back";
+        QTest::newRow("replaced by another file") << "replaced";
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("a folder in its place") << "folder";
+    }
+    void aSaveOverAFileChangedSinceWritesNothing()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        const Library library = largeLibrary(0, 20);
+        std::optional<StoredLibrary> base;
+        QVERIFY(file.save(library, &base).ok());
+        QVERIFY(base);
+        const QByteArray path = QFile::encodeName(file.path());
+        struct stat written {};
+        QCOMPARE(::stat(path.constData(), &written), 0);
+
+        QByteArray other = readBytes(file.path());
+        other.replace("Saved page number 3 ", "Other page number 3 ");
+        if (how == u"in place" || how == u"times back") {
+            QFile f(file.path());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(other), other.size());
+            f.close();
+            if (how == u"times back") {
+                const struct timespec times[2] = {written.st_atim, written.st_mtim};
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+            }
+        } else if (how == u"replaced") {
+            writeBytes(dir.filePath("other.json"), other);
+            QVERIFY(::rename(QFile::encodeName(dir.filePath("other.json")).constData(), path.constData()) == 0);
+        } else {
+            QVERIFY(QFile::remove(file.path()));
+            if (how == u"folder")
+                QVERIFY(QDir().mkpath(file.path()));
+            other.clear();
+        }
+
+        SplicedLibrary spliced;
+        spliced.collections = library.collections;
+        for (int i = 1; i < 20; ++i)
+            spliced.order.push_back(i);
+        QVERIFY(!file.save(*base, spliced).has_value());
+        if (how == u"folder")
+            QVERIFY(QFileInfo(file.path()).isDir());
+        else
+            QCOMPARE(readBytes(file.path()), other);
+        QVERIFY(temporaryCopies(dir.path()).isEmpty());
     }
 
     void failedSavesLeaveThePreviousFile()
