@@ -217,6 +217,38 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Apply(sizes);
 
+// The library writer's save after one link was put in at the front: the other links are copied
+// out of the file the last save wrote.
+void BM_SaveOverEarlierFile(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const LibraryFile libraryFile(scratch().filePath(QStringLiteral("over-%1.json").arg(state.range(0))));
+    std::optional<StoredLibrary> stored;
+    if (!libraryFile.save(f.library, &stored).ok() || !stored) {
+        state.SkipWithError("the first save failed");
+        return;
+    }
+    SplicedLibrary next;
+    next.collections = f.library.collections;
+    next.fresh = {LibraryGenerator(77).nextLink()};
+    next.order.push_back(-1);
+    for (qint64 i = 0; i < qint64(stored->links.size()) - 1; ++i)
+        next.order.push_back(i);
+    for (auto _ : state) {
+        std::optional<StoredLibrary> written;
+        const auto saved = libraryFile.save(*stored, next, &written);
+        if (!saved || !saved->ok() || !written) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        // The next save starts from the file just written, as the writer's does.
+        state.PauseTiming();
+        stored = std::move(written);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveOverEarlierFile)->Apply(sizes);
+
 void BM_QSaveFileWriteOnly(benchmark::State& state)
 {
     const Fixture& f = fixture(int(state.range(0)));
