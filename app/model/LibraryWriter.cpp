@@ -47,8 +47,13 @@ quint64 LibraryWriter::write(LibraryChange change)
     const quint64 ticket = ++m_lastTicket;
     if (m_halted)
         return ticket;
-    if (m_wantsWhole) // the whole library the writer gets holds this change as well
+    if (m_wantsWhole || m_tookWhole) {
+        // The model's library holds this change and every one before it. A whole taken since
+        // the last change was handed in may already have held this one (taken while the model
+        // was making it): it is taken again, rather than the change made on it twice.
+        takeWhole(ticket);
         return ticket;
+    }
     if (change.whole)
         change.whole = withoutIndex(std::move(*change.whole));
     m_changes.emplace_back(ticket, std::move(change));
@@ -210,16 +215,23 @@ void LibraryWriter::run()
     }
 }
 
+void LibraryWriter::takeWhole(quint64 ticket)
+{
+    m_wantsWhole = false;
+    m_tookWhole = false;
+    m_changes.clear();
+    m_reset = withoutIndex(m_current());
+    m_resetTicket = ticket;
+    m_wake.wakeAll();
+}
+
 void LibraryWriter::handWhole()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_wantsWhole)
         return;
-    m_wantsWhole = false;
-    m_changes.clear();
-    m_reset = withoutIndex(m_current());
-    m_resetTicket = m_lastTicket;
-    m_wake.wakeAll();
+    takeWhole(m_lastTicket);
+    m_tookWhole = true;
 }
 
 void LibraryWriter::deliver()
@@ -260,6 +272,7 @@ void LibraryWriter::resume(const Library& library)
     QMutexLocker lock(&m_mutex);
     m_halted = false;
     m_wantsWhole = false;
+    m_tookWhole = false;
     m_changes.clear();
     m_reset = withoutIndex(library);
     m_resetTicket = 0;

@@ -25,8 +25,8 @@
 // anew and copies the others out of the file it wrote last (or the model loaded), as they are
 // written there. Only when it does not know the file (a small library read in one pass, after
 // a failed write) does it keep a copy of its own, until its next write. When another program
-// wrote the file meanwhile, the writer asks the model for its whole library, on the main thread,
-// and writes that.
+// wrote the file meanwhile, the writer takes the model's whole library, on the main thread (with
+// the next change handed in, or at once when none comes), and writes that.
 class LibraryWriter : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +63,9 @@ private:
     void deliver();
     // On the main thread: hands the writer the model's whole library when it asked for it.
     void handWhole();
+    // The same, with the lock held: the model's library, as the change `ticket` left it, is
+    // what the writer writes next.
+    void takeWhole(quint64 ticket);
     // On the main thread: waits until every change handed in is written.
     void drain();
     // On the writer thread, without the lock: makes the change on what the next write writes.
@@ -84,6 +87,7 @@ private:
     bool m_stopping = false;
     bool m_halted = false;
     bool m_wantsWhole = false; // the writer waits for the model's whole library
+    bool m_tookWhole = false;  // it got it outside write(), and no change came in since
     quint64 m_lastTicket = 0;
     std::deque<Outcome> m_outcomes; // finished, not reported yet
 

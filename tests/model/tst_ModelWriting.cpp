@@ -5,6 +5,7 @@
 #include "ModelFixture.h"
 #include "StoppedSave.h"
 
+#include "model/LibraryWriter.h"
 #include "usage/UsageEvent.h"
 
 #include <cstdio>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void aLargeLibraryIsWrittenAsAWholeSaveWritesIt();
     void anotherProgramsFileGivesWayToTheWholeLibrary_data();
     void anotherProgramsFileGivesWayToTheWholeLibrary();
+    void aChangeTheWholeLibraryHeldAlreadyIsWrittenOnce();
 };
 
 void ModelWriting::aChangeShowsAtOnceAndItsNoticeOnceOnDisk()
@@ -493,6 +495,45 @@ void ModelWriting::anotherProgramsFileGivesWayToTheWholeLibrary()
     QVERIFY(model.add(QStringLiteral("https://new.example/two"), QStringLiteral("New two"),
                       QStringLiteral("Inbox"), {}, {}));
     expectFileAsSavedWhole(fixture, model, "the next change");
+}
+
+// After another program wrote the file, the writer takes the model's whole library from the
+// event loop. Should the loop run while the model is making a change (a dialog opened on the
+// way, say), that library holds the change before it is handed in: the change must not be made
+// on it a second time.
+void ModelWriting::aChangeTheWholeLibraryHeldAlreadyIsWrittenOnce()
+{
+    QTemporaryDir dir;
+    const LibraryFile file(dir.filePath(QStringLiteral("library.json")));
+    Library library = manyLinks(50);
+    std::optional<StoredLibrary> stored;
+    QVERIFY(file.save(library, &stored).ok());
+    QVERIFY(stored);
+    LibraryWriter writer(file, library, stored, [&library]() -> const Library& { return library; });
+    QSignalSpy written(&writer, &LibraryWriter::written);
+
+    QFile other(file.path());
+    QVERIFY(other.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    other.write(LibraryFile::encode(manyLinks(3)).value());
+    other.close();
+
+    const auto change = [&library](const QString& url) {
+        LibraryChange made;
+        made.insertedAtFront = {ModelFixture::link(url, QStringLiteral("Fresh"))};
+        made.applyTo(library);
+        return made;
+    };
+    writer.write(change(QStringLiteral("https://first.example/")));
+    // The next change is made; the event loop runs before it is handed in.
+    LibraryChange second = change(QStringLiteral("https://second.example/"));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
+    writer.write(std::move(second));
+    writer.flush();
+    QCOMPARE(written.size(), 2);
+    QVERIFY(!written.last().first().value<LibraryWriter::Outcome>().error);
+    QFile result(file.path());
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), LibraryFile::encode(library).value());
 }
 
 QTEST_MAIN(ModelWriting)
