@@ -190,7 +190,7 @@ void LibraryWriter::run()
         const bool wrote = ticket > m_lastWritten && save(error);
         if (wrote && !error)
             m_lastWritten = ticket;
-        // A copy that was written is let go here, while the file is not being written.
+        // Neither a copy nor a file to build on: the next write needs the model's library.
         const bool lost = !error && !m_copy && !m_stored;
 
         lock.relock();
