@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 
 SavedLink::SavedLink(const QString& url, const QString& title, const QString& browser,
                      const QString& collection, double createdAt)
@@ -76,6 +78,13 @@ QString SavedLink::normalizedTag(const QString& tag)
 
 QString SavedLink::tagKey(const QString& normalizedTag)
 {
+    // ASCII without capitals is its own key: lower case already, and in NFC as all ASCII is.
+    // Most tags are.
+    const bool ownKey = std::all_of(normalizedTag.begin(), normalizedTag.end(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c.unicode() >= u'A' && c.unicode() <= u'Z');
+    });
+    if (ownKey)
+        return normalizedTag;
     return TextRules::nfc(normalizedTag.toLower());
 }
 

@@ -40,6 +40,24 @@ private Q_SLOTS:
         QTEST(SavedLink::normalizedTags(tags), "expected");
     }
 
+    // A tag's key is its lower-case form in NFC, whatever shortcut finds it.
+    void tagKeyIsTheLowerCaseNfcForm_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("lower-case ASCII") << QStringLiteral("c++ & q-a_2 {x} @home [1] `z`");
+        QTest::newRow("capitals") << QStringLiteral("Travel");
+        QTest::newRow("capitals at the ends of the alphabet") << QStringLiteral("AZaz@[`{");
+        QTest::newRow("accented") << QString::fromUtf16(u"CAFÉ");
+        QTest::newRow("accent as a combining mark") << QString::fromUtf16(u"Café");
+        QTest::newRow("lower case beyond ASCII") << QString::fromUtf16(u"été");
+        QTest::newRow("empty") << QString();
+    }
+    void tagKeyIsTheLowerCaseNfcForm()
+    {
+        QFETCH(QString, tag);
+        QCOMPARE(SavedLink::tagKey(tag), tag.toLower().normalized(QString::NormalizationForm_C));
+    }
+
     void tagLengthCountsUserPerceivedCharacters()
     {
         const QString sixty = QString(60, u'x');
