@@ -46,7 +46,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tag");
         QTest::newRow("lower-case ASCII") << QStringLiteral("c++ & q-a_2 {x} @home [1] `z`");
         QTest::newRow("capitals") << QStringLiteral("Travel");
-        QTest::newRow("capitals at the ends of the alphabet") << QStringLiteral("AZaz@[`{");
+        QTest::newRow("A") << QStringLiteral("xA");
+        QTest::newRow("Z") << QStringLiteral("Zx");
+        QTest::newRow("beside the capitals") << QStringLiteral("az@[`{");
         QTest::newRow("accented") << QString::fromUtf16(u"CAFÉ");
         QTest::newRow("accent as a combining mark") << QString::fromUtf16(u"Café");
         QTest::newRow("lower case beyond ASCII") << QString::fromUtf16(u"été");
