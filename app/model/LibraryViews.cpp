@@ -3,6 +3,7 @@
 #include "WorkerDisposal.h"
 
 #include "capture/WebAddress.h"
+#include "common/RoomAtFront.h"
 #include "library/EarlierLinks.h"
 
 #include "search/LinkSearch.h"
@@ -189,6 +190,9 @@ struct LibraryViews::Facts {
     // Per link, its address: shared with the link, it tells the next facts an unchanged address
     // by its data alone (EarlierLinks::sameData), and so a site name that needs no working out.
     QList<QString> urls;
+    // The room before the first row and address, for the links saved next (as the library's).
+    RoomAtFront roomForRows;
+    RoomAtFront roomForUrls;
     QList<qint32> tagForms; // the form numbers of the rows' tags, in tag order
     // Entries of tagForms no row points to any more (rows replaced or taken out).
     qsizetype unusedTagForms = 0;
@@ -333,26 +337,35 @@ void LibraryViews::Facts::follow(const LibraryChange& change)
     if (!change.removed.isEmpty()) {
         for (qsizetype position : change.removed)
             unusedTagForms += rows.at(position).tagCount;
-        const auto drop = [&change](auto& list) {
-            if (change.removed.size() == 1) {
-                list.removeAt(change.removed.front());
-                return;
-            }
-            qsizetype next = 0;
-            qsizetype index = 0;
-            list.removeIf([&](const auto&) {
-                const bool dropped = next < change.removed.size() && change.removed[next] == index;
-                next += dropped;
-                ++index;
-                return dropped;
+        const auto drop = [&change](auto& list, RoomAtFront& room) {
+            room.removeFrom(list, [&] {
+                if (change.removed.size() == 1) {
+                    list.removeAt(change.removed.front());
+                    return;
+                }
+                qsizetype next = 0;
+                qsizetype index = 0;
+                list.removeIf([&](const auto&) {
+                    const bool dropped = next < change.removed.size() && change.removed[next] == index;
+                    next += dropped;
+                    ++index;
+                    return dropped;
+                });
             });
         };
-        drop(rows);
-        drop(urls);
+        drop(rows, roomForRows);
+        drop(urls, roomForUrls);
     }
-    for (qsizetype i = change.insertedAtFront.size() - 1; i >= 0; --i) {
-        rows.prepend(rowOf(change.insertedAtFront.at(i)));
-        urls.prepend(change.insertedAtFront.at(i).url);
+    if (const qsizetype added = change.insertedAtFront.size()) {
+        QList<Row> addedRows(added);
+        QList<QString> addedUrls;
+        addedUrls.reserve(added);
+        for (qsizetype i = added - 1; i >= 0; --i) // the last first, as the pool has them
+            addedRows[i] = rowOf(change.insertedAtFront.at(i));
+        for (const SavedLink& link : change.insertedAtFront)
+            addedUrls.append(link.url);
+        roomForRows.putAtFront(rows, std::move(addedRows));
+        roomForUrls.putAtFront(urls, std::move(addedUrls));
     }
     for (const auto& [position, link] : change.replaced) {
         unusedTagForms += rows.at(position).tagCount;

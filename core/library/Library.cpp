@@ -11,12 +11,14 @@ Library::Library()
 QList<SavedLink>& Library::mutableLinks()
 {
     m_index.reset();
+    m_roomAtFront.forget();
     return m_links;
 }
 
 void Library::setLinks(QList<SavedLink> links)
 {
     m_index.reset();
+    m_roomAtFront.forget();
     m_links = std::move(links);
 }
 
@@ -87,9 +89,7 @@ void Library::prepend(const QList<SavedLink>& links)
         for (const SavedLink& link : links)
             index.remember(link);
     }
-    // Prepending to the list is amortised constant time.
-    for (qsizetype i = links.size() - 1; i >= 0; --i)
-        m_links.prepend(links[i]);
+    m_roomAtFront.putAtFront(m_links, links);
 }
 
 void Library::insertAt(const QList<std::pair<qsizetype, SavedLink>>& links)
@@ -101,18 +101,19 @@ void Library::insertAt(const QList<std::pair<qsizetype, SavedLink>>& links)
         for (const auto& [position, link] : links)
             index.remember(link);
     }
-    // One pass over the list, however many come in.
-    QList<SavedLink> merged;
-    merged.reserve(m_links.size() + links.size());
-    qsizetype from = 0;
-    for (const auto& [position, link] : links) {
-        while (merged.size() < position && from < m_links.size())
+    // One pass over the list, however many come in, into a list with room at its front.
+    m_roomAtFront.make(m_links, m_links.size() + links.size(), [&](QList<SavedLink>& merged) {
+        qsizetype placed = 0;
+        qsizetype from = 0;
+        for (const auto& [position, link] : links) {
+            for (; placed < position && from < m_links.size(); ++placed)
+                merged.append(m_links.at(from++));
+            merged.append(link);
+            ++placed;
+        }
+        while (from < m_links.size())
             merged.append(m_links.at(from++));
-        merged.append(link);
-    }
-    while (from < m_links.size())
-        merged.append(m_links.at(from++));
-    m_links = std::move(merged);
+    });
 }
 
 void Library::replace(qsizetype position, const SavedLink& link)
@@ -133,18 +134,20 @@ void Library::remove(const QList<qsizetype>& positions)
         for (qsizetype position : positions)
             index.forget(m_links.at(position));
     }
-    if (positions.size() == 1) {
-        m_links.removeAt(positions.front());
-        return;
-    }
-    // One pass over the list, however many go.
-    qsizetype next = 0;
-    qsizetype index = 0;
-    m_links.removeIf([&](const SavedLink&) {
-        const bool drop = next < positions.size() && positions[next] == index;
-        next += drop;
-        ++index;
-        return drop;
+    m_roomAtFront.removeFrom(m_links, [&] {
+        if (positions.size() == 1) {
+            m_links.removeAt(positions.front());
+            return;
+        }
+        // One pass over the list, however many go.
+        qsizetype next = 0;
+        qsizetype index = 0;
+        m_links.removeIf([&](const SavedLink&) {
+            const bool drop = next < positions.size() && positions[next] == index;
+            next += drop;
+            ++index;
+            return drop;
+        });
     });
 }
 
@@ -231,10 +234,9 @@ int Library::insert(const QList<SavedLink>& batch)
     }
     if (accepted.isEmpty())
         return 0;
-    // Prepending to the list is amortised constant time; the index already holds the new keys.
+    // The index already holds the new keys.
     const int count = int(accepted.size());
-    for (qsizetype i = accepted.size() - 1; i >= 0; --i)
-        m_links.prepend(std::move(accepted[i]));
+    m_roomAtFront.putAtFront(m_links, std::move(accepted));
     return count;
 }
 

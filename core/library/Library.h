@@ -2,6 +2,7 @@
 
 #include "library/SavedLink.h"
 #include "capture/WebAddress.h"
+#include "common/RoomAtFront.h"
 
 #include <QHash>
 #include <QList>
@@ -53,6 +54,9 @@ public:
 
     // Changes made where the links lie, keeping the index of duplicate keys and ids (which the
     // other non-const accesses drop): none copies the list unless another library shares it.
+    // Links put in at the front take the room the list keeps there; a list without room enough
+    // is made anew with a modest room, until links put in at the front have used one up (see
+    // RoomAtFront).
 
     // Puts the links at the front, as they are (no validation, no new collection).
     void prepend(const QList<SavedLink>& links);
@@ -117,6 +121,9 @@ private:
     IdentityIndex& identityIndex();
 
     QList<SavedLink> m_links;
+    // The room before the first link, for links put in at the front (a modest one, rather than
+    // Qt's doubling of the list).
+    RoomAtFront m_roomAtFront;
     // Shared between copies until one of them changes it.
     std::shared_ptr<IdentityIndex> m_index;
 };

@@ -351,6 +351,136 @@ private Q_SLOTS:
         QCOMPARE(library, before);
     }
 
+    // A link put in at the front of a list allocated to its size (as a loaded library is) makes
+    // a list with a modest room at its front, not one of up to twice the size; the next links
+    // take that room without moving the stored links. Checked against the plain list
+    // operations, for each way in at the front, with the list shared with a copy or not.
+    void frontInsertionsKeepModestRoom_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("shared");
+        for (const bool shared : {false, true}) {
+            for (const char* way : {"insert", "prepend", "insertAt", "remove, then prepend"})
+                QTest::addRow("%s%s", way, shared ? ", shared" : "") << QString::fromLatin1(way) << shared;
+        }
+    }
+    void frontInsertionsKeepModestRoom()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, shared);
+        constexpr qsizetype kSize = 20000;
+        QList<SavedLink> loaded;
+        loaded.reserve(kSize);
+        for (qsizetype i = 0; i < kSize; ++i)
+            loaded.append(makeLink(QStringLiteral("https://stored.example/%1").arg(i)));
+        QCOMPARE(loaded.capacity(), kSize);
+        Library library;
+        library.setLinks(std::exchange(loaded, {}));
+        // Qt's own growth gives at least half as many places again.
+        const auto modest = [&library = std::as_const(library)] {
+            const QList<SavedLink>& links = library.links();
+            return links.capacity() <= links.size() + links.size() / 32;
+        };
+        QList<SavedLink> expected = library.links();
+        expected.detach();
+        std::optional<Library> copy;
+        if (shared)
+            copy = library;
+        int serial = 0;
+        const auto next = [&serial] {
+            return makeLink(QStringLiteral("https://new.example/%1").arg(++serial));
+        };
+
+        // The first change at the front.
+        if (way == u"insert") {
+            const QList<SavedLink> batch{next(), next()};
+            QCOMPARE(library.insert(batch), 2);
+            expected = batch + expected;
+        } else if (way == u"prepend") {
+            const QList<SavedLink> batch{next(), next()};
+            library.prepend(batch);
+            expected = batch + expected;
+        } else if (way == u"insertAt") {
+            const SavedLink first = next();
+            const SavedLink later = next();
+            library.insertAt({{0, first}, {7, later}});
+            expected.insert(0, first);
+            expected.insert(7, later);
+        } else {
+            library.remove({0, 1, 2});
+            expected.remove(0, 3);
+            const SavedLink link = next();
+            library.prepend({link});
+            expected.prepend(link);
+        }
+        QCOMPARE(library.links(), expected);
+        QVERIFY2(modest(), qPrintable(QString::number(library.links().capacity())));
+        if (copy) {
+            QCOMPARE(copy->links().size(), kSize);
+            QCOMPARE(copy->links().front().url, QStringLiteral("https://stored.example/0"));
+        }
+
+        // A list shared with a snapshot is copied, not changed where the snapshot sees it.
+        {
+            const QList<SavedLink> snapshot = library.links();
+            const SavedLink link = next();
+            QCOMPARE(library.insert({link}), 1);
+            QCOMPARE(snapshot, expected);
+            expected.prepend(link);
+            QVERIFY2(modest(), qPrintable(QString::number(library.links().capacity())));
+        }
+
+        // The next links, one at a time or a few, go into the room, and so do links after some
+        // were taken from the front: the stored links stay where they lie.
+        const SavedLink* const last = &library.links().constLast();
+        const qsizetype capacity = library.links().capacity();
+        for (int i = 0; i < 30; ++i) {
+            const SavedLink link = next();
+            if (i % 2 == 0) {
+                QCOMPARE(library.insert({link}), 1);
+            } else {
+                library.prepend({link});
+            }
+            expected.prepend(link);
+            QCOMPARE(&library.links().constLast(), last);
+        }
+        QCOMPARE(library.links().capacity(), capacity);
+        // Links taken out in one pass close up towards the front; one taken from the front
+        // leaves its place to the room.
+        library.remove({0, 2, 4, 6, 8});
+        for (qsizetype position : {8, 6, 4, 2, 0})
+            expected.removeAt(position);
+        const SavedLink* const moved = &library.links().constLast();
+        library.remove({0});
+        expected.removeFirst();
+        const QList<SavedLink> batch{next(), next(), next(), next(), next(), next()};
+        QCOMPARE(library.insert(batch), 6);
+        expected = batch + expected;
+        QCOMPARE(&library.links().constLast(), moved);
+        QCOMPARE(library.links().capacity(), capacity);
+        QCOMPARE(library.links(), expected);
+
+        // Many more, past the room (the list then grows Qt's way): the links stay right.
+        for (int i = 0; i < 1500; ++i) {
+            const SavedLink link = next();
+            if (i % 3 == 0) {
+                library.prepend({link});
+            } else {
+                QCOMPARE(library.insert({link}), 1);
+            }
+            expected.prepend(link);
+        }
+        QCOMPARE(library.links(), expected);
+        // The index of addresses and ids followed every way in.
+        QCOMPARE(library.insert({makeLink("https://new.example/1"), makeLink("https://stored.example/9"),
+                                 library.links().at(kSize / 2)}),
+                 0);
+        SavedLink sameId = makeLink("https://other.example/");
+        sameId.id = expected.at(100).id;
+        QCOMPARE(library.insert({sameId}), 1);
+        QVERIFY(library.links().front().id != sameId.id);
+    }
+
     void equality()
     {
         Library a;
