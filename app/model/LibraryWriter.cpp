@@ -73,13 +73,8 @@ void LibraryWriter::apply(const LibraryChange& change)
         change.applyTo(*m_copy);
         return;
     }
-    // What the stored file holds, changed: the order of its links is made on the first change.
-    std::vector<qint64>& order = m_next.order;
-    if (!m_spliced) {
-        order.resize(m_stored->links.size());
-        std::iota(order.begin(), order.end(), qint64(0));
-        m_spliced = true;
-    }
+    // What the stored file holds, changed.
+    std::vector<qint64>& order = nextOrder();
     const auto freshLink = [this](const SavedLink& link) {
         m_next.fresh.append(link);
         return -qint64(m_next.fresh.size());
@@ -127,12 +122,7 @@ bool LibraryWriter::save(std::optional<LibraryFileError>& error)
         }
         return true;
     }
-    // Without a change of the links since the stored file, every link stays.
-    if (!m_spliced) {
-        m_next.order.resize(m_stored->links.size());
-        std::iota(m_next.order.begin(), m_next.order.end(), qint64(0));
-        m_spliced = true;
-    }
+    nextOrder();
     const std::optional<Status<LibraryFileError>> written = m_file.save(*m_stored, m_next, &stored);
     if (!written) { // another program wrote the file: nothing is known to write from
         m_stored.reset();
@@ -146,6 +136,17 @@ bool LibraryWriter::save(std::optional<LibraryFileError>& error)
     forgetChanges();
     m_stored = std::move(stored); // nothing when the file written cannot be told
     return true;
+}
+
+std::vector<qint64>& LibraryWriter::nextOrder()
+{
+    // Made on the first change since the stored file: every link of it, in its place.
+    if (!m_spliced) {
+        m_next.order.resize(m_stored->links.size());
+        std::iota(m_next.order.begin(), m_next.order.end(), qint64(0));
+        m_spliced = true;
+    }
+    return m_next.order;
 }
 
 void LibraryWriter::forgetChanges()

@@ -72,6 +72,8 @@ private:
     void apply(const LibraryChange& change);
     // The same: writes what changed; false when the file was not what the writer knew.
     bool save(std::optional<LibraryFileError>& error);
+    // The same: the order of the links to write, the stored file's places or fresh links.
+    std::vector<qint64>& nextOrder();
     // The same: no change since the stored file is to be written any more.
     void forgetChanges();
 
