@@ -47,6 +47,17 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The library LibraryFile::load reads from a file named "library.json" holding `bytes`; with
+// `stored`, where it says the links lie.
+Result<Library, LibraryFileError> loadWritten(const QByteArray& bytes,
+                                              std::optional<StoredLibrary>* stored = nullptr)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("library.json");
+    writeBytes(path, bytes);
+    return LibraryFile(path).load(stored);
+}
+
 QJsonObject validLinkObject()
 {
     return QJsonObject{{"browser", "Safari"},
@@ -460,10 +471,7 @@ private Q_SLOTS:
         QJsonDocument::fromJson(bytes, &parseError);
         QCOMPARE(parseError.error == QJsonParseError::NoError, !expected.isNull());
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath("library.json");
-        writeBytes(path, bytes);
-        for (const auto& read : {LibraryFile::decode(bytes, "library.json"), LibraryFile(path).load()}) {
+        for (const auto& read : {LibraryFile::decode(bytes, "library.json"), loadWritten(bytes)}) {
             if (expected.isNull()) {
                 QVERIFY(!read.ok());
                 QCOMPARE(read.error().kind, Kind::corrupt);
@@ -602,15 +610,12 @@ private Q_SLOTS:
     void deepNestingIsRefused()
     {
         QFETCH(QByteArray, bytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("library.json");
-        writeBytes(path, bytes);
         const auto qtCore = LibraryFile::decodeWithQtCore(bytes, "library.json");
         QVERIFY(!qtCore.ok());
         QCOMPARE(qtCore.error().kind, Kind::corrupt);
         QVERIFY2(qtCore.error().message.contains(u"not valid JSON"), qPrintable(qtCore.error().message));
         compareReadings(LibraryFile::decode(bytes, "library.json"), qtCore);
-        compareReadings(LibraryFile(path).load(), qtCore);
+        compareReadings(loadWritten(bytes), qtCore);
     }
 
     // The fast reader and the QtCore reader give one answer for the same bytes, where they
@@ -708,10 +713,7 @@ private Q_SLOTS:
             QCOMPARE(qtCore.error().kind, Kind::corrupt);
         }
         compareReadings(LibraryFile::decode(bytes), qtCore);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("library.json");
-        writeBytes(path, bytes);
-        compareReadings(LibraryFile(path).load(), LibraryFile::decodeWithQtCore(bytes, "library.json"));
+        compareReadings(loadWritten(bytes), LibraryFile::decodeWithQtCore(bytes, "library.json"));
     }
 
     // A large library laid out as this program writes it is read in runs of links cut where
@@ -763,11 +765,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         const auto qtCore = LibraryFile::decodeWithQtCore(bytes);
         compareReadings(LibraryFile::decode(bytes), qtCore);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("library.json");
-        writeBytes(path, bytes);
         std::optional<StoredLibrary> stored;
-        const auto loaded = LibraryFile(path).load(&stored);
+        const auto loaded = loadWritten(bytes, &stored);
         compareReadings(loaded, LibraryFile::decodeWithQtCore(bytes, "library.json"));
         // Where the links lie is told only as the reader found them, each link's own object.
         if (QTest::currentDataTag() == QByteArrayView("as written"))
@@ -946,11 +945,8 @@ private Q_SLOTS:
         QVERIFY(qtCore.ok());
         QCOMPARE(qtCore->links().size(), count);
         compareReadings(LibraryFile::decode(bytes), qtCore);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("library.json");
-        writeBytes(path, bytes);
         std::optional<StoredLibrary> stored;
-        const auto loaded = LibraryFile(path).load(&stored);
+        const auto loaded = loadWritten(bytes, &stored);
         compareReadings(loaded, qtCore);
         // A large library read on several threads tells where each link lies, in either layout.
         const bool severalThreads =
