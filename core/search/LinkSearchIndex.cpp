@@ -413,13 +413,15 @@ void release(QArrayData* data)
 // extra text, which the chunk keeps once for all the links that have it (most share a few).
 //
 // An unchanged link is told by its texts: the chunk holds a reference to the shared data of
-// every text it folded (title, url, note and each tag). While it does, no one can change that
-// data in place (any change to a shared text, cutting it included, makes a copy first) nor free
-// it for another text to take its place, so a text of a later list with the same data is the
-// very text folded. A text
-// without shared data (static or raw) is kept whole and compared as EarlierLinks does; an empty
-// text folds to nothing whatever its data. The extra text's collection and browser are compared
-// by their characters with those of the extra texts kept.
+// every text it folded (title, url, note and each tag), and notes where in that data the text
+// starts (several texts may share one allocation: the library reader puts a link's note, title
+// and url in one). While the chunk holds it, no one can change that data in place (any change
+// to a shared text, cutting it included, makes a copy first) nor free it for another text to
+// take its place, so a text of a later list that starts at the same place of the same data is
+// the very text folded. A text without shared data (static or raw), or too far into it, is
+// kept whole and compared as EarlierLinks does; an empty text folds to nothing whatever its
+// data. The extra text's collection and browser are compared by their characters with those of
+// the extra texts kept.
 struct LinkSearchIndex::Chunk {
     struct Layout {
         quint32 start = 0; // the note's closing FF lies just before the next record's start
@@ -442,6 +444,8 @@ struct LinkSearchIndex::Chunk {
     // Per record its title, url, note (unless empty) and each tag: 0 for an empty text, the
     // text's shared data (referenced), or (the place of the text in `rawTexts`) * 2 + 1.
     std::vector<quintptr> texts;
+    // For each of `texts` that is shared data, how far into it (in bytes) the text starts.
+    std::vector<quint32> textOffsets;
     std::vector<quint32> textStarts; // one per record, then the end of the last
     std::vector<QString> rawTexts;
     // The words of the title, tags, url and note of each record, and those of each extra text.
@@ -482,28 +486,40 @@ struct LinkSearchIndex::Chunk {
     }
     qsizetype extraCount() const { return qsizetype(extraSources.size()); }
 
-    // The entry of `texts` for a text, referencing its data.
-    quintptr keep(const QString& text)
+    // Adds the entry of `texts` for a text, referencing its data.
+    void keep(const QString& text)
     {
-        if (text.isEmpty())
-            return 0;
-        if (QArrayData* data = sharedDataOf(text)) {
+        quint32 offset = 0;
+        if (text.isEmpty()) {
+            texts.push_back(0);
+        } else if (QArrayData* data = sharedDataOf(text); data && offsetIn(data, text, &offset)) {
             data->ref();
-            return quintptr(data);
+            texts.push_back(quintptr(data));
+        } else {
+            rawTexts.push_back(text);
+            texts.push_back((quintptr(rawTexts.size() - 1) << 1) | 1);
         }
-        rawTexts.push_back(text);
-        return (quintptr(rawTexts.size() - 1) << 1) | 1;
+        textOffsets.push_back(offset);
     }
-    // The entry of an earlier chunk's `texts`, for this one.
-    quintptr keep(quintptr text, const Chunk& from)
+    // Adds the entry `k` of an earlier chunk's `texts`, for this one.
+    void keep(std::size_t k, const Chunk& from)
     {
-        if (text == 0)
-            return 0;
-        if ((text & 1) == 0) {
-            reinterpret_cast<QArrayData*>(text)->ref();
-            return text;
+        const quintptr text = from.texts[k];
+        if ((text & 1) != 0) {
+            keep(from.rawTexts[text >> 1]);
+            return;
         }
-        return keep(from.rawTexts[text >> 1]);
+        if (text != 0)
+            reinterpret_cast<QArrayData*>(text)->ref();
+        texts.push_back(text);
+        textOffsets.push_back(from.textOffsets[k]);
+    }
+    // How far into its shared data a text starts; false when that is too far to note.
+    static bool offsetIn(const QArrayData* data, const QString& text, quint32* offset)
+    {
+        const quintptr distance = quintptr(text.constData()) - quintptr(data);
+        *offset = quint32(distance);
+        return distance == *offset;
     }
     static bool isEqualText(const QString& a, const QString& b)
     {
@@ -511,29 +527,34 @@ struct LinkSearchIndex::Chunk {
                && (a.constData() == b.constData()
                    || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
     }
-    bool isSameText(quintptr kept, const QString& text) const
+    // Whether the entry `k` of `texts` was kept from this very text.
+    bool isSameText(std::size_t k, const QString& text) const
     {
+        const quintptr kept = texts[k];
         if (text.isEmpty())
             return kept == 0;
-        if (const QArrayData* data = sharedDataOf(text))
-            return kept == quintptr(data);
-        return (kept & 1) != 0 && EarlierLinks::sameData(rawTexts[kept >> 1], text);
+        if ((kept & 1) != 0)
+            return EarlierLinks::sameData(rawTexts[kept >> 1], text);
+        quint32 offset = 0;
+        const QArrayData* data = sharedDataOf(text);
+        return data && kept == quintptr(data) && offsetIn(data, text, &offset)
+               && offset == textOffsets[k];
     }
 
     // True when the record at `i` was folded from texts that the link's are (or, for the extra
     // text, equal): its folded text is the link's.
     bool isSameAs(qsizetype i, const SavedLink& link) const
     {
-        const quintptr* kept = texts.data() + textStarts[size_t(i)];
-        const qsizetype count = qsizetype(textStarts[size_t(i) + 1] - textStarts[size_t(i)]);
+        const std::size_t first = textStarts[size_t(i)];
+        const qsizetype count = qsizetype(textStarts[size_t(i) + 1] - first);
         const bool hasNote = (extraOf[size_t(i)] & kHasNote) != 0;
         if (hasNote == link.note.isEmpty() || count != 2 + hasNote + link.tags.size()
-            || !isSameText(kept[0], link.title) || !isSameText(kept[1], link.url)
-            || (hasNote && !isSameText(kept[2], link.note)))
+            || !isSameText(first, link.title) || !isSameText(first + 1, link.url)
+            || (hasNote && !isSameText(first + 2, link.note)))
             return false;
-        const quintptr* tags = kept + 2 + hasNote;
+        const std::size_t tags = first + 2 + std::size_t(hasNote);
         for (qsizetype k = 0; k < link.tags.size(); ++k) {
-            if (!isSameText(tags[k], link.tags[k]))
+            if (!isSameText(tags + std::size_t(k), link.tags[k]))
                 return false;
         }
         const auto& [collection, browser] = extraSources[extraOf[size_t(i)] & ~kHasNote];
@@ -586,6 +607,7 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
         }
     }
     chunk->texts.reserve(textCount);
+    chunk->textOffsets.reserve(textCount);
 
     // The number of the extra text of a collection and browser, kept anew when not yet kept:
     // looked up in an open-addressing table keyed by a few of their characters.
@@ -628,7 +650,7 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
             chunk->idKeys.push_back(from.idKeys[i]);
             chunk->textStarts.push_back(quint32(chunk->texts.size()));
             for (quint32 k = from.textStarts[i]; k < from.textStarts[i + 1]; ++k)
-                chunk->texts.push_back(chunk->keep(from.texts[k], from));
+                chunk->keep(k, from);
         } else {
             const SavedLink& link = *piece.link;
             Chunk::Layout layout;
@@ -655,12 +677,12 @@ std::shared_ptr<const LinkSearchIndex::Chunk> LinkSearchIndex::makeChunk(const s
                                              | (link.note.isEmpty() ? 0 : Chunk::kHasNote)));
             chunk->idKeys.push_back(keyOfID(link.id));
             chunk->textStarts.push_back(quint32(chunk->texts.size()));
-            chunk->texts.push_back(chunk->keep(link.title));
-            chunk->texts.push_back(chunk->keep(link.url));
+            chunk->keep(link.title);
+            chunk->keep(link.url);
             if (!link.note.isEmpty())
-                chunk->texts.push_back(chunk->keep(link.note));
+                chunk->keep(link.note);
             for (const QString& tag : link.tags)
-                chunk->texts.push_back(chunk->keep(tag));
+                chunk->keep(tag);
         }
     }
     chunk->layouts.push_back({quint32(bytes.size()), 0, 0, 0});
@@ -1006,6 +1028,7 @@ qsizetype LinkSearchIndex::byteSize() const
                              + chunk->extraOf.capacity() * sizeof(quint16)
                              + chunk->idKeys.capacity() * sizeof(quint32)
                              + chunk->texts.capacity() * sizeof(quintptr)
+                             + chunk->textOffsets.capacity() * sizeof(quint32)
                              + chunk->textStarts.capacity() * sizeof(quint32)
                              + chunk->rawTexts.capacity() * sizeof(QString));
     }

@@ -20,7 +20,8 @@ class QThreadPool;
 // a search looks a term up among each chunk's words (or scans its bytes in one pass), and an
 // update after a change folds and copies only the chunks that hold a changed link, sharing
 // every other chunk with the earlier index. The index keeps no copy of a link's texts: it tells
-// an unchanged link by the shared data of its texts, which it holds a reference to.
+// an unchanged link by the shared data of its texts, which it holds a reference to, and where
+// in that data each text starts.
 class LinkSearchIndex {
 public:
     LinkSearchIndex();

@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "library/LibraryFile.h"
 #include "search/LinkSearchIndex.h"
 
 class LinkSearchIndexTest : public QObject {
@@ -176,6 +177,48 @@ private Q_SLOTS:
         // Updating from an empty index, and to an empty list, work too.
         QCOMPARE(LinkSearchIndex().updated(changed).scores("garden"), fresh.scores("garden"));
         QCOMPARE(original.updated({}).size(), 0);
+    }
+
+    // A link read from a file keeps its note, title and url in one allocation. Moving one of
+    // those texts to another of the link's fields is a change the update sees.
+    void textsOfOneAllocationAreToldApart_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("note takes the title") << QStringLiteral("note = title");
+        QTest::newRow("title takes the note") << QStringLiteral("title = note");
+        QTest::newRow("title and url swap") << QStringLiteral("swap");
+        QTest::newRow("url takes the note") << QStringLiteral("url = note");
+    }
+    void textsOfOneAllocationAreToldApart()
+    {
+        QFETCH(QString, change);
+        const QByteArray document =
+            R"({"collections": ["Inbox"], "links": [{"browser": "Arc", "collection": "Inbox", )"
+            R"("createdAt": 1, "id": "0f8fad5b-d9cb-469f-a165-70867728950e", "isArchived": false, )"
+            R"("isFavorite": false, "note": "gamma delta", "tags": [], "title": "Alpha", )"
+            R"("url": "https://beta.example/"}], "version": 1})";
+        const auto read = LibraryFile::decode(document, "library.json");
+        QVERIFY(read.ok());
+        QList<SavedLink> links = read->links();
+        QCOMPARE(links.size(), 1);
+        const LinkSearchIndex original(links);
+
+        SavedLink& link = links[0];
+        if (change == u"note = title") {
+            link.note = link.title;
+        } else if (change == u"title = note") {
+            link.title = link.note;
+        } else if (change == u"swap") {
+            std::swap(link.title, link.url);
+        } else {
+            link.url = link.note;
+        }
+        const LinkSearchIndex updated = original.updated(links);
+        const LinkSearchIndex fresh(links);
+        for (const char* query : {"alpha", "beta", "gamma", "delta", "example"}) {
+            QCOMPARE(updated.scores(query), fresh.scores(query));
+            QCOMPARE(updated.scores(query, false), fresh.scores(query, false));
+        }
     }
 
     // Over generated libraries of several chunks (plain, accented and other non-ASCII texts,
