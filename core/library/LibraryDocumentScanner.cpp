@@ -299,8 +299,10 @@ bool readMember(Member member, od::value& value, Sink& sink)
         if (value.get_array().get(array) != kOk)
             return isNull(value);
         for (auto element : array) {
-            od::value item;
-            if (element.get(item) != kOk || !Texts::value(item, &string) || !sink.tag(string))
+            if (element.error() != kOk)
+                return false;
+            od::value&& item = std::move(element).value_unsafe();
+            if (!Texts::value(item, &string) || !sink.tag(string))
                 return false;
         }
         return true;
@@ -326,10 +328,14 @@ bool readLink(od::object& object, Sink& sink)
     unsigned seen = 0;
     int next = 0;
     for (auto entry : object) {
-        od::field field;
+        // The field is used where the result holds it: copying it out as a whole reads back at
+        // once what was just written in parts, which stalls the processor on every member.
+        if (entry.error() != kOk)
+            return false;
+        od::field&& field = std::move(entry).value_unsafe();
         std::string_view key;
         bool padded = false;
-        if (std::move(entry).get(field) != kOk || !Texts::key(field, &key, &padded))
+        if (!Texts::key(field, &key, &padded))
             return false;
         od::value& value = field.value();
         const Member member = memberNamed(key, next, padded);
@@ -390,10 +396,12 @@ bool readDocument(od::document& document, Sink& sink,
             // Each link is either read here, or only passed over (its brackets matched) and
             // read in full by a LinkScanner, as a document of its own.
             for (auto element : array) {
-                od::value item;
+                if (element.error() != kOk)
+                    return false;
+                od::value&& item = std::move(element).value_unsafe();
                 od::object object;
                 std::string_view text;
-                if (element.get(item) != kOk || item.get_object().get(object) != kOk)
+                if (item.get_object().get(object) != kOk)
                     return false;
                 if (links == nullptr) {
                     if (!readLink(object, sink))

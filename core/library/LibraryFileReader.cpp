@@ -82,6 +82,77 @@ private:
     std::size_t m_capacity = 0;
 };
 
+// A link's own texts (its note, title and URL), decoded side by side and then made into
+// strings that share one block of memory: one allocation for the link instead of one for each
+// text. Each string holds the block (its reference count counts them), so the block lives as
+// long as any of them; a string that is changed gets a block of its own, as a shared one would.
+// Each text is followed by a terminating zero in the block, as every string's is.
+class LinkTexts {
+public:
+    // Decodes a text for `out`, which is set by finish(); false for a text the QtCore reader
+    // must read.
+    bool add(QString* out, std::string_view written)
+    {
+        if (written.empty()) {
+            *out = QString::fromUtf8(written.data(), 0);
+            return true;
+        }
+        if (m_count == std::size(m_parts)) // a member given twice; the scanner never hands one
+            return false;
+        const std::size_t needed = m_used + written.size() + LibraryDocumentScanner::kUtf16Slack + 1;
+        if (needed > m_capacity) {
+            const std::size_t capacity = std::max(needed, m_capacity * 2);
+            auto units = std::make_unique<char16_t[]>(capacity);
+            std::copy_n(m_units.get(), m_used, units.get());
+            m_units = std::move(units);
+            m_capacity = capacity;
+        }
+        const std::ptrdiff_t size = LibraryDocumentScanner::toUtf16(written, m_units.get() + m_used);
+        if (size < 0)
+            return false;
+        m_parts[m_count++] = Part{out, m_used, std::size_t(size)};
+        m_used += std::size_t(size);
+        m_units[m_used++] = u'\0';
+        return true;
+    }
+
+    // Makes the strings of the texts added since the last call.
+    void finish()
+    {
+        if (m_count == 0)
+            return;
+        // The block's own room for a terminating zero holds the last text's.
+        auto [header, units] = QTypedArrayData<char16_t>::allocate(qsizetype(m_used - 1));
+        Q_CHECK_PTR(header);
+        std::copy_n(m_units.get(), m_used, units);
+        // No other thread sees the block yet: its count is set, not raised step by step.
+        header->ref_.storeRelaxed(int(m_count));
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const Part& part = m_parts[i];
+            *part.out = QString(QStringPrivate(header, units + part.offset, qsizetype(part.size)));
+        }
+        clear();
+    }
+
+    void clear()
+    {
+        m_count = 0;
+        m_used = 0;
+    }
+
+private:
+    struct Part {
+        QString* out = nullptr;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::unique_ptr<char16_t[]> m_units;
+    std::size_t m_capacity = 0;
+    std::size_t m_used = 0;
+    Part m_parts[3];
+    std::size_t m_count = 0;
+};
+
 // Finds each text as written among those seen before, in a table of open addressing: the
 // index under which it was first added, or -1.
 class WrittenTexts {
@@ -376,6 +447,7 @@ public:
             }
         }
         m_tags.clearLink();
+        m_texts.clear();
         m_badValue = false;
     }
 
@@ -423,9 +495,9 @@ public:
                 m_badValue = true;
             return true;
         }
-        case Member::note: return m_decoder.decode(written, &link.note);
-        case Member::title: return m_decoder.decode(written, &link.title);
-        case Member::url: return m_decoder.decode(written, &link.url);
+        case Member::note: return m_texts.add(&link.note, written);
+        case Member::title: return m_texts.add(&link.title, written);
+        case Member::url: return m_texts.add(&link.url, written);
         default: m_badValue = true; return true;
         }
     }
@@ -441,6 +513,7 @@ public:
 
     bool endLink() override
     {
+        m_texts.finish();
         if (m_tags.linkHasTags())
             m_link->tags = m_tags.take();
         return !m_badValue && !m_overflow;
@@ -465,6 +538,7 @@ private:
     SavedLink m_spare;
     bool m_badValue = false;
     Decoder m_decoder;
+    LinkTexts m_texts;
     Interned m_names;
     Interned m_icons;
     Tags m_tags;
@@ -717,8 +791,9 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
         outline.appendTo(&links);
         if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, nullptr))
             return std::nullopt;
-        // Room made for links longer than guessed is not kept.
-        if (links.capacity() > links.size() + links.size() / 8)
+        // Room made for links much longer than guessed is not kept. (A guess a little off
+        // leaves a little room, less than moving the list elsewhere costs.)
+        if (links.capacity() > links.size() + links.size() / 2)
             links.squeeze();
         Library library;
         library.collections = outline.takeCollections();

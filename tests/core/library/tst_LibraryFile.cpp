@@ -501,6 +501,81 @@ private Q_SLOTS:
         }
     }
 
+    // A link's note, title and URL read from a file are three values: changing one, or letting
+    // the others go first, leaves the rest as they were read.
+    void aLinksTextsAreIndependentValues_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("change");
+        for (const char* member : {"note", "title", "url"}) {
+            for (const char* change : {"append", "write in place", "chop", "append alone"})
+                QTest::addRow("%s, %s", member, change) << QString::fromLatin1(member)
+                                                         << QString::fromLatin1(change);
+        }
+    }
+    void aLinksTextsAreIndependentValues()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, change);
+        const QString note = QString::fromUtf16(u"A note \u00e9 with \U0001F600");
+        const QString title = QStringLiteral("Title");
+        const QString url = QStringLiteral("https://example.com/a/long/path?query=value");
+        QByteArray bytes = oneLinkDocument("1", "\"" + title.toUtf8() + "\"");
+        bytes.replace("\"note\": \"\"", "\"note\": \"" + note.toUtf8() + "\"");
+        bytes.replace("https://example.com/", url.toUtf8());
+        std::optional<Library> read;
+        {
+            auto loaded = loadWritten(bytes);
+            QVERIFY2(loaded.ok(), qPrintable(loaded.ok() ? QString() : loaded.error().message));
+            read = std::move(loaded.value());
+        }
+        QCOMPARE(read->links().size(), 1);
+        const auto field = [](SavedLink& link, QStringView name) -> QString& {
+            return name == u"note" ? link.note : name == u"title" ? link.title : link.url;
+        };
+        SavedLink link = read->links().front();
+        QCOMPARE(link.note, note);
+        QCOMPARE(link.title, title);
+        QCOMPARE(link.url, url);
+        // Each ends as a text must, for those who read it as a terminated string.
+        for (const QString* text : {&link.note, &link.title, &link.url})
+            QCOMPARE(text->utf16()[text->size()], ushort(0));
+
+        QString& changed = field(link, member);
+        const QString before = QString::fromStdU16String(changed.toStdU16String()); // its own copy
+        if (change == u"append alone") {
+            // Every other holder of the texts let go first: the one left grows on its own.
+            QString alone = std::move(changed);
+            link = SavedLink();
+            read.reset();
+            alone.append(QStringLiteral("-tail"));
+            QCOMPARE(alone, before + QStringLiteral("-tail"));
+            QCOMPARE(alone.utf16()[alone.size()], ushort(0));
+            return;
+        }
+        const SavedLink asRead = link;
+        QString expected;
+        if (change == u"append") {
+            changed.append(QStringLiteral(" and more than the room after it holds"));
+            expected = before + QStringLiteral(" and more than the room after it holds");
+        } else if (change == u"write in place") {
+            changed.data()[0] = u'#';
+            expected = u'#' + before.mid(1);
+        } else {
+            changed.chop(2);
+            expected = before.chopped(2);
+        }
+        QCOMPARE(changed, expected);
+        QCOMPARE(changed.utf16()[changed.size()], ushort(0));
+        SavedLink original = asRead;
+        for (const QStringView other : {u"note", u"title", u"url"}) {
+            if (other != member)
+                QCOMPARE(field(link, other), field(original, other));
+        }
+        QCOMPARE(field(original, member), before);
+        QCOMPARE(read->links().front(), asRead);
+    }
+
     // A library large enough that its links are read on several threads reads as a small one:
     // the same records in the same order, and a fault in any link (or in two far apart) is
     // reported as the QtCore reader reports it, for the first link it meets.
