@@ -378,8 +378,10 @@ public:
         }
         QStringList list(static_cast<qsizetype>(kept));
         QString* tags = list.data();
+        // Each tag copied, then moved in: both are done in place, where assigning a copy calls
+        // into Qt.
         for (std::size_t i = 0; i < kept; ++i)
-            tags[i] = m_tags[std::size_t(m_link[i])].normal;
+            tags[i] = QString(m_tags[std::size_t(m_link[i])].normal);
         m_link.clear();
         if (shared)
             m_lists.put(slot, packed, list);
@@ -525,7 +527,7 @@ private:
         const QString* text = table.text(written, m_decoder);
         if (!text)
             return false;
-        *out = *text;
+        *out = QString(*text); // copied, then moved in (see Tags::take)
         return true;
     }
 
