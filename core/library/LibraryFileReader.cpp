@@ -793,9 +793,11 @@ std::optional<Library> read(const char* data, std::size_t size, std::size_t capa
         outline.appendTo(&links);
         if (!LibraryDocumentScanner::scanOutline(data, size, capacity, outline, nullptr))
             return std::nullopt;
-        // Room made for links much longer than guessed is not kept. (A guess a little off
-        // leaves a little room, less than moving the list elsewhere costs.)
-        if (links.capacity() > links.size() + links.size() / 2)
+        // Room made for links longer than guessed is not kept, unless it is little: moving the
+        // list elsewhere would then cost more than the room holds.
+        constexpr qsizetype kKeptRoomBytes = qsizetype(256) << 10;
+        const qsizetype room = links.capacity() - links.size();
+        if (room > links.size() / 8 && room * qsizetype(sizeof(SavedLink)) > kKeptRoomBytes)
             links.squeeze();
         Library library;
         library.collections = outline.takeCollections();
