@@ -337,24 +337,8 @@ void LibraryViews::Facts::follow(const LibraryChange& change)
     if (!change.removed.isEmpty()) {
         for (qsizetype position : change.removed)
             unusedTagForms += rows.at(position).tagCount;
-        const auto drop = [&change](auto& list, RoomAtFront& room) {
-            room.removeFrom(list, [&] {
-                if (change.removed.size() == 1) {
-                    list.removeAt(change.removed.front());
-                    return;
-                }
-                qsizetype next = 0;
-                qsizetype index = 0;
-                list.removeIf([&](const auto&) {
-                    const bool dropped = next < change.removed.size() && change.removed[next] == index;
-                    next += dropped;
-                    ++index;
-                    return dropped;
-                });
-            });
-        };
-        drop(rows, roomForRows);
-        drop(urls, roomForUrls);
+        roomForRows.removeAt(rows, change.removed);
+        roomForUrls.removeAt(urls, change.removed);
     }
     if (const qsizetype added = change.insertedAtFront.size()) {
         QList<Row> addedRows(added);

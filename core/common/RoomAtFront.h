@@ -24,7 +24,7 @@
 // allocation of the same capacity: Qt reallocates, and this class allocates, while the old
 // allocation is still held, so a first element at the same address lies in the same allocation
 // as far in as it was. Any other change of the list (the owner's elements changed where they
-// lie aside) is followed through removeFrom(), or else forgotten with forget(). A guess that
+// lie aside) is followed through removeAt(), or else forgotten with forget(). A guess that
 // was wrong all the same would only let a prepend grow the list Qt's way: no element changes.
 class RoomAtFront {
 public:
@@ -81,14 +81,26 @@ public:
         });
     }
 
-    // Runs `remove`, which only takes elements out of the list: elements taken from the front
-    // of a list of its own leave their places to the room there.
-    template <typename T, typename Remove>
-    void removeFrom(QList<T>& list, Remove remove)
+    // Takes the elements at `positions` (ascending) out of the list, in one pass however many
+    // go: elements taken from the front of a list of its own leave their places to the room
+    // there.
+    template <typename T>
+    void removeAt(QList<T>& list, const QList<qsizetype>& positions)
     {
         const bool known = describes(list);
         const T* const first = list.constData();
-        remove();
+        if (positions.size() == 1) {
+            list.removeAt(positions.front());
+        } else {
+            qsizetype next = 0;
+            qsizetype index = 0;
+            list.removeIf([&](const T&) {
+                const bool drop = next < positions.size() && positions[next] == index;
+                next += drop;
+                ++index;
+                return drop;
+            });
+        }
         if (known)
             remember(list, m_room + (list.constData() - first));
     }

@@ -134,21 +134,7 @@ void Library::remove(const QList<qsizetype>& positions)
         for (qsizetype position : positions)
             index.forget(m_links.at(position));
     }
-    m_roomAtFront.removeFrom(m_links, [&] {
-        if (positions.size() == 1) {
-            m_links.removeAt(positions.front());
-            return;
-        }
-        // One pass over the list, however many go.
-        qsizetype next = 0;
-        qsizetype index = 0;
-        m_links.removeIf([&](const SavedLink&) {
-            const bool drop = next < positions.size() && positions[next] == index;
-            next += drop;
-            ++index;
-            return drop;
-        });
-    });
+    m_roomAtFront.removeAt(m_links, positions);
 }
 
 namespace {
