@@ -1084,9 +1084,12 @@ std::optional<Status<LibraryFileError>> LibraryFile::save(const StoredLibrary& b
                         writeLink(out, library.fresh.at(-1 - n));
                         return;
                     }
+                    // Once one link cannot be copied the document is not saved: the rest
+                    // need not be read.
                     const std::string_view text = copied ? earlier.link(n) : std::string_view();
-                    copied = copied && !text.empty();
-                    out.bytes(text.data(), qsizetype(text.size()));
+                    copied = !text.empty();
+                    if (copied)
+                        out.bytes(text.data(), qsizetype(text.size()));
                 },
                 spans);
             // What was copied is what was stored only if nothing wrote the file meanwhile.
