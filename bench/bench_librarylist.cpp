@@ -8,7 +8,7 @@
 // thread's own CPU time, which a machine busy with other work disturbs less than wall time.
 #include "LibraryGenerator.h"
 
-#include "library/LibraryListModel.h"
+#include "librarywindow/LibraryListModel.h"
 #include "model/AppEnvironment.h"
 #include "model/AppModel.h"
 

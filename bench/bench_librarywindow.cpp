@@ -4,13 +4,13 @@
 // memory the window's own structures take per link.
 #include "LibraryGenerator.h"
 
-#include "library/AppRootView.h"
-#include "library/FilterRow.h"
-#include "library/LibraryControls.h"
-#include "library/LibraryListModel.h"
-#include "library/LibraryListView.h"
-#include "library/LibraryToolbar.h"
-#include "library/LibraryView.h"
+#include "librarywindow/AppRootView.h"
+#include "librarywindow/FilterRow.h"
+#include "librarywindow/LibraryControls.h"
+#include "librarywindow/LibraryListModel.h"
+#include "librarywindow/LibraryListView.h"
+#include "librarywindow/LibraryToolbar.h"
+#include "librarywindow/LibraryView.h"
 #include "model/AppEnvironment.h"
 #include "model/AppModel.h"
 

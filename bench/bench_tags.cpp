@@ -3,7 +3,7 @@
 // Every step must stay linear in the number of tags. Then the tags screen over a library of many
 // distinct tags: entering it and a click on a row's rename button.
 #include "library/LibraryFile.h"
-#include "library/TagsView.h"
+#include "librarywindow/TagsView.h"
 #include "tags/TagSummary.h"
 
 #include "model/AppEnvironment.h"

@@ -4,7 +4,7 @@
 #include "FloatingPanel.h"
 #include "LibraryWindow.h"
 
-#include "library/AppRootView.h"
+#include "librarywindow/AppRootView.h"
 
 #include "model/AppModel.h"
 #include "system/ApplicationMover.h"

@@ -4,9 +4,9 @@
 #include "shell/AppDelegate.h"
 #include "shell/LibraryWindow.h"
 
-#include "library/AppRootView.h"
-#include "library/LibraryToolbar.h"
-#include "library/LibraryView.h"
+#include "librarywindow/AppRootView.h"
+#include "librarywindow/LibraryToolbar.h"
+#include "librarywindow/LibraryView.h"
 
 #include "theme/Palette.h"
 #include "theme/Theme.h"

@@ -5,7 +5,7 @@
 #include "shell/FloatingPanel.h"
 #include "shell/LibraryWindow.h"
 
-#include "library/AppRootView.h"
+#include "librarywindow/AppRootView.h"
 
 #include "NotificationCenter.h"
 #include "StatusItem.h"

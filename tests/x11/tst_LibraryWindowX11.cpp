@@ -5,11 +5,11 @@
 #include "ModelFixture.h"
 #include "XdoTool.h"
 
-#include "library/AppRootView.h"
-#include "library/LibraryListModel.h"
-#include "library/LibraryListView.h"
-#include "library/LibraryToolbar.h"
-#include "library/LibraryView.h"
+#include "librarywindow/AppRootView.h"
+#include "librarywindow/LibraryListModel.h"
+#include "librarywindow/LibraryListView.h"
+#include "librarywindow/LibraryToolbar.h"
+#include "librarywindow/LibraryView.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -5,11 +5,11 @@
 
 #include "ModelFixture.h"
 
-#include "library/EmptyState.h"
-#include "library/LibraryListModel.h"
-#include "library/LibraryListView.h"
-#include "library/LibraryToolbar.h"
-#include "library/LibraryView.h"
+#include "librarywindow/EmptyState.h"
+#include "librarywindow/LibraryListModel.h"
+#include "librarywindow/LibraryListView.h"
+#include "librarywindow/LibraryToolbar.h"
+#include "librarywindow/LibraryView.h"
 
 #include "days/ReferenceTime.h"
 

@@ -2,10 +2,10 @@
 // with its confirmation, and the empty screen.
 #include "LibraryTestSupport.h"
 
-#include "library/LibraryControls.h"
-#include "library/TagListModel.h"
-#include "library/TagListView.h"
-#include "library/TagsView.h"
+#include "librarywindow/LibraryControls.h"
+#include "librarywindow/TagListModel.h"
+#include "librarywindow/TagListView.h"
+#include "librarywindow/TagsView.h"
 #include "theme/PlainButton.h"
 
 #include "UserDefaults.h"

@@ -3,13 +3,13 @@
 // alerts and come out as the same characters.
 #include "LibraryTestSupport.h"
 
-#include "library/FilterRow.h"
-#include "library/LibraryControls.h"
-#include "library/LibraryNotices.h"
-#include "library/LibraryToolbar.h"
-#include "library/LinkRow.h"
-#include "library/TagListView.h"
-#include "library/TagsView.h"
+#include "librarywindow/FilterRow.h"
+#include "librarywindow/LibraryControls.h"
+#include "librarywindow/LibraryNotices.h"
+#include "librarywindow/LibraryToolbar.h"
+#include "librarywindow/LinkRow.h"
+#include "librarywindow/TagListView.h"
+#include "librarywindow/TagsView.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -4,12 +4,12 @@
 // error alert, the footer, and the screen's keys.
 #include "LibraryTestSupport.h"
 
-#include "library/EmptyState.h"
-#include "library/FilterRow.h"
-#include "library/LibraryControls.h"
-#include "library/LibraryFooter.h"
-#include "library/LibraryNotices.h"
-#include "library/LibraryToolbar.h"
+#include "librarywindow/EmptyState.h"
+#include "librarywindow/FilterRow.h"
+#include "librarywindow/LibraryControls.h"
+#include "librarywindow/LibraryFooter.h"
+#include "librarywindow/LibraryNotices.h"
+#include "librarywindow/LibraryToolbar.h"
 
 #include "UserDefaults.h"
 

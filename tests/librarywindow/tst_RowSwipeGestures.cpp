@@ -2,7 +2,7 @@
 // the platform's gesture phases or (as on X11) without them, through the list's one filter.
 #include "LibraryTestSupport.h"
 
-#include "library/RowSwipeEvents.h"
+#include "librarywindow/RowSwipeEvents.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

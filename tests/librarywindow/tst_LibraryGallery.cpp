@@ -7,9 +7,9 @@
 #include "Gallery.h"
 
 #include "icons/SiteIconLoader.h"
-#include "library/AppRootView.h"
-#include "library/LibraryFooter.h"
-#include "library/TagsView.h"
+#include "librarywindow/AppRootView.h"
+#include "librarywindow/LibraryFooter.h"
+#include "librarywindow/TagsView.h"
 #include "theme/Palette.h"
 #include "theme/Screenshot.h"
 

@@ -6,7 +6,7 @@
 #include "days/LinkDay.h"
 
 #include "icons/SiteIconLoader.h"
-#include "library/LinkRow.h"
+#include "librarywindow/LinkRow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
