@@ -249,6 +249,44 @@ void BM_SaveOverEarlierFile(benchmark::State& state)
 }
 BENCHMARK(BM_SaveOverEarlierFile)->Apply(sizes);
 
+// The first such save after a load: the places the load told are checked as links are copied
+// from them.
+void BM_FirstSaveOverALoadedFile(benchmark::State& state)
+{
+    const Fixture& f = fixture(int(state.range(0)));
+    const LibraryFile libraryFile(scratch().filePath(QStringLiteral("loaded-%1.json").arg(state.range(0))));
+    if (!libraryFile.save(f.library).ok()) {
+        state.SkipWithError("the first save failed");
+        return;
+    }
+    SplicedLibrary next;
+    next.collections = f.library.collections;
+    next.fresh = {LibraryGenerator(77).nextLink()};
+    next.order.push_back(-1);
+    for (qint64 i = 0; i < qint64(f.library.links().size()) - 1; ++i)
+        next.order.push_back(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each save starts from the file as the last load told it, as the writer's first does.
+        if (!libraryFile.save(f.library).ok()) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+        std::optional<StoredLibrary> loaded;
+        if (!libraryFile.load(&loaded).ok() || !loaded) {
+            state.SkipWithError("the load told no places (a library read in one pass)");
+            return;
+        }
+        state.ResumeTiming();
+        const auto saved = libraryFile.save(*loaded, next);
+        if (!saved || !saved->ok()) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FirstSaveOverALoadedFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_QSaveFileWriteOnly(benchmark::State& state)
 {
     const Fixture& f = fixture(int(state.range(0)));

@@ -578,7 +578,8 @@ bool LinkScanner::read(std::string_view text, std::size_t capacity, Sink& sink)
     return document.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
-bool LinkScanner::readArray(std::string_view text, std::size_t capacity, Sink& sink)
+bool LinkScanner::readArray(std::string_view text, std::size_t capacity, Sink& sink,
+                            std::vector<std::string_view>* objects)
 {
     if (capacity < text.size() + kPadding || !makeRoom(text.size()))
         return false;
@@ -590,9 +591,24 @@ bool LinkScanner::readArray(std::string_view text, std::size_t capacity, Sink& s
     for (auto element : array) {
         od::value item;
         od::object object;
-        if (element.get(item) != kOk || item.get_object().get(object) != kOk
-            || !readLink(object, sink))
+        if (element.get(item) != kOk)
             return false;
+        // The object starts at its "{" token; once it is read to its end, the parser stands on
+        // the token after it (the "," or "]" of the list), and only blanks lie between its "}"
+        // and that token.
+        const char* const begin = objects ? item.raw_json_token().data() : nullptr;
+        if (item.get_object().get(object) != kOk || !readLink(object, sink))
+            return false;
+        if (objects) {
+            const char* after = nullptr;
+            if (document.current_location().get(after) != kOk)
+                return false;
+            while (after > begin && after[-1] != '}')
+                --after;
+            if (after == begin)
+                return false;
+            objects->emplace_back(begin, std::size_t(after - begin));
+        }
     }
     // Nothing may follow the array.
     const char* rest = nullptr;

@@ -82,8 +82,10 @@ public:
 
     // Hands the values of the link objects of the array written at `text` to the sink, each
     // between beginLink and endLink. False as scanOutline is, and for an element that is no
-    // object. `capacity` as for read.
-    bool readArray(std::string_view text, std::size_t capacity, Sink& sink);
+    // object. `capacity` as for read. With `objects`, each element's object as the parse found
+    // it (its "{" up to its "}") is appended there, in order.
+    bool readArray(std::string_view text, std::size_t capacity, Sink& sink,
+                   std::vector<std::string_view>* objects = nullptr);
 
 private:
     // Makes the parser ready for a text of that size.

@@ -842,6 +842,114 @@ bool readWhole(int fd, qint64 expected, ReadBuffer& buffer, qsizetype& size)
 
 } // namespace
 
+namespace {
+
+// From this size on, a file is looked at from its start before it is read whole.
+constexpr qint64 kLookedAtFirst = qint64(1) << 20;
+
+// Whether a byte can start a JSON value other than an object.
+bool startsAnotherValue(char c)
+{
+    return c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f'
+           || c == 'n';
+}
+
+// The refusal of a file that cannot be a library by its start: its first byte that is no blank
+// (after a U+FEFF that opens the file) is anything but the "{" of an object, or there is none.
+// It is read a little at a time, so a file of anything else (zero bytes, say) is refused at
+// once, however large, with the message a reading of the whole gives; nothing when it may be a
+// library, or cannot be read.
+std::optional<LibraryFileError> refusalByItsStart(int fd, const QString& name)
+{
+    // What the QtCore reader says of `bytes` when they stand at `offset`.
+    const auto refusal = [&name](const QByteArray& bytes, qint64 offset) {
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(bytes, &parseError);
+        return corrupt(name, QStringLiteral("it is not valid JSON: %1 at byte %2")
+                                 .arg(parseError.errorString())
+                                 .arg(offset + parseError.offset));
+    };
+    char chunk[16384];
+    qint64 at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0) // nothing but blanks
+            return refusal(QByteArray(), at);
+        std::string_view bytes(chunk, std::size_t(got));
+        qint64 offset = at;
+        if (at == 0 && bytes.starts_with(std::string_view(kMark, 3))) {
+            bytes.remove_prefix(3);
+            offset += 3;
+        }
+        for (const char c : bytes) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++offset;
+                continue;
+            }
+            if (c == '{')
+                return std::nullopt;
+            if (startsAnotherValue(c))
+                return corrupt(name, QStringLiteral("the document is not an object"));
+            return refusal(QByteArray(1, c), offset);
+        }
+        at += got;
+    }
+}
+
+// The ids of the links, in order.
+std::vector<QUuid> idsOf(const QList<SavedLink>& links)
+{
+    std::vector<QUuid> ids;
+    ids.reserve(std::size_t(links.size()));
+    for (const SavedLink& link : links)
+        ids.push_back(link.id);
+    return ids;
+}
+
+// Reads the open file whole and decodes it. Read into memory rather than mapped: a file another
+// program shrinks while it is read then gives a short read, not a fault. A file that changed
+// while it was read (its size, times or identity differ afterwards) is read anew, a few times
+// at most.
+Result<Library, LibraryFileError> readLoaded(int fd, struct stat before, const QString& name,
+                                             std::optional<StoredLibrary>* stored)
+{
+    ReadBuffer buffer;
+    qsizetype size = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!readWhole(fd, before.st_size, buffer, size)) {
+            return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                        .arg(name, qt_error_string(errno))};
+        }
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) {
+            return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                        .arg(name, qt_error_string(errno))};
+        }
+        if (sameFile(before, after) && size == after.st_size) {
+            std::vector<LinkSpan> spans;
+            Result<Library, LibraryFileError> library =
+                decodeBytes(buffer.data(), size, buffer.capacity(), name, stored ? &spans : nullptr);
+            if (stored && library.ok() && !spans.empty()
+                && spans.size() == std::size_t(library.value().links().size()))
+                *stored = StoredLibrary{stampOf(after), std::move(spans), idsOf(library.value().links())};
+            return library;
+        }
+        before = after;
+    }
+    return LibraryFileError{LibraryFileError::Kind::unreadable,
+                            QStringLiteral("The file “%1” couldn’t be read because another "
+                                           "program kept changing it.")
+                                .arg(name)};
+}
+
+} // namespace
+
 Result<Library, LibraryFileError> LibraryFile::load(std::optional<StoredLibrary>* stored) const
 {
     if (stored)
@@ -869,41 +977,148 @@ Result<Library, LibraryFileError> LibraryFile::load(std::optional<StoredLibrary>
     if (!S_ISREG(before.st_mode))
         return unreadable(QStringLiteral(" because it isn’t a regular file"));
 
-    // Read into memory rather than mapped: a file another program shrinks while it is read
-    // then gives a short read, not a fault. A file that changed while it was read (its size,
-    // times or identity differ afterwards) is read anew, a few times at most.
-    ReadBuffer buffer;
-    qsizetype size = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!readWhole(fd, before.st_size, buffer, size)) {
-            return LibraryFileError{LibraryFileError::Kind::unreadable,
-                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
-                                        .arg(name, qt_error_string(errno))};
-        }
-        struct stat after {};
-        if (::fstat(fd, &after) != 0) {
-            return LibraryFileError{LibraryFileError::Kind::unreadable,
-                                    QStringLiteral("The file “%1” couldn’t be read: %2.")
-                                        .arg(name, qt_error_string(errno))};
-        }
-        if (sameFile(before, after) && size == after.st_size) {
-            std::vector<LinkSpan> spans;
-            Result<Library, LibraryFileError> library =
-                decodeBytes(buffer.data(), size, buffer.capacity(), name, stored ? &spans : nullptr);
-            if (stored && library.ok() && !spans.empty()
-                && spans.size() == std::size_t(library.value().links().size()))
-                *stored = StoredLibrary{stampOf(after), std::move(spans)};
-            return library;
-        }
-        before = after;
+    if (before.st_size >= kLookedAtFirst) {
+        if (std::optional<LibraryFileError> refusal = refusalByItsStart(fd, name))
+            return *refusal;
     }
-    return LibraryFileError{LibraryFileError::Kind::unreadable,
-                            QStringLiteral("The file “%1” couldn’t be read because another "
-                                           "program kept changing it.")
-                                .arg(name)};
+
+    // Reading a file takes memory in proportion to it: when there is not enough, the load
+    // says so.
+    try {
+        return readLoaded(fd, before, name, stored);
+    } catch (const std::bad_alloc&) {
+        if (stored)
+            stored->reset();
+        return LibraryFileError{LibraryFileError::Kind::unreadable,
+                                QStringLiteral("The file “%1” couldn’t be read: %2.")
+                                    .arg(name, qt_error_string(ENOMEM))};
+    }
 }
 
 namespace {
+
+// The first byte from `p` on (before `end`) that is one of `bytes`, or `end`; 16 bytes at a
+// time are looked at where the processor can.
+template <char... bytes>
+const char* firstOf(const char* p, const char* end)
+{
+    static_assert(sizeof...(bytes) >= 1 && sizeof...(bytes) <= 8);
+#ifdef __SSE2__
+    while (end - p >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found =
+            _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(bytes)) | ...));
+        if (found != 0)
+            return p + __builtin_ctz(unsigned(found));
+        p += 16;
+    }
+#endif
+    while (p < end && ((*p != bytes) && ...))
+        ++p;
+    return p;
+}
+
+// Where the text that opens at `p` (just after its opening quote) closes: its closing quote,
+// or nothing when it runs past `end`.
+const char* closingQuote(const char* p, const char* end)
+{
+    for (;;) {
+        p = firstOf<'"', '\\'>(p, end);
+        if (p == end)
+            return nullptr;
+        if (*p == '"')
+            return p;
+        p += 2; // an escape: the backslash and the byte it escapes
+        if (p >= end)
+            return nullptr;
+    }
+}
+
+// Whether `text` is one whole JSON object, closed by its last byte and not before, that has
+// every member a link must have, its own "id" member naming `id`. Its members are recognised
+// as this program writes them (a key or id written with escapes is not recognised). The text
+// comes out of a file read as JSON before, so brackets are only counted, not matched.
+bool isObjectOfLink(std::string_view text, const QUuid& id)
+{
+    // A bit for each member a link must have.
+    constexpr unsigned kBrowser = 1, kCollection = 2, kCreatedAt = 4, kIsArchived = 8,
+                       kIsFavorite = 16, kNote = 32, kTitle = 64, kURL = 128, kID = 256,
+                       kAll = 511;
+    const auto bitOf = [](std::string_view name) -> unsigned {
+        switch (name.size()) {
+        case 2: return name == "id" ? kID : 0;
+        case 3: return name == "url" ? kURL : 0;
+        case 4: return name == "note" ? kNote : 0;
+        case 5: return name == "title" ? kTitle : 0;
+        case 7: return name == "browser" ? kBrowser : 0;
+        case 9: return name == "createdAt" ? kCreatedAt : 0;
+        case 10:
+            return name == "collection"   ? kCollection
+                   : name == "isArchived" ? kIsArchived
+                   : name == "isFavorite" ? kIsFavorite
+                                          : 0;
+        default: return 0;
+        }
+    };
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (text.size() < 2 || *p != '{')
+        return false;
+    const auto skipBlanks = [end](const char* at) {
+        while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
+            ++at;
+        return at;
+    };
+    std::size_t depth = 0;
+    bool key = false; // whether a text here is a key of the object's own
+    unsigned seen = 0;
+    for (; (p = firstOf<'"', '{', '}', '[', ']', ','>(p, end)) < end; ++p) {
+        switch (*p) {
+        case '"': {
+            const char* close = closingQuote(p + 1, end);
+            if (!close)
+                return false;
+            if (key) {
+                const unsigned bit = bitOf(std::string_view(p + 1, std::size_t(close - p - 1)));
+                if (seen & bit)
+                    return false;
+                seen |= bit;
+                if (bit == kID) {
+                    const char* value = skipBlanks(close + 1);
+                    if (value == end || *value != ':')
+                        return false;
+                    value = skipBlanks(value + 1);
+                    if (end - value < 38 || *value != '"' || value[37] != '"')
+                        return false;
+                    const std::optional<QUuid> written =
+                        LibraryFileReader::parseUuid(std::string_view(value + 1, 36));
+                    if (!written || *written != id)
+                        return false;
+                    close = value + 37;
+                }
+            }
+            key = false;
+            p = close;
+            break;
+        }
+        case '{':
+        case '[':
+            ++depth;
+            key = depth == 1;
+            break;
+        case '}':
+        case ']':
+            if (depth == 0 || --depth == 0)
+                return depth == 0 && p + 1 == end && seen == kAll;
+            key = false;
+            break;
+        default: // ','
+            key = depth == 1;
+            break;
+        }
+    }
+    return false;
+}
 
 // Copies links out of a library file as an earlier save wrote it, reading it a window at a time
 // through a descriptor checked to be that very file.
@@ -958,8 +1173,13 @@ public:
             m_from = span.begin;
         }
         const std::string_view text(m_window.data() + (span.begin - m_from), std::size_t(length));
-        // Anything but a whole object there means the file is not what was stored.
+        // Anything but the whole object of that very link there means the place was not told
+        // right (or the file is not what was stored).
         if (text.front() != '{' || text.back() != '}')
+            return {};
+        if (!m_stored.checked
+            && (std::size_t(place) >= m_stored.ids.size()
+                || !isObjectOfLink(text, m_stored.ids[std::size_t(place)])))
             return {};
         return text;
     }
@@ -976,7 +1196,7 @@ private:
 // Writes a document through a temporary copy that takes the file's place at once when
 // `write` succeeded; `write` answers whether the document could be written from what it has
 // (false: nothing is saved, and nothing answered). With `stored`, the file written, with the
-// spans `write` recorded.
+// spans `write` recorded: checked, since the save put each link's object there.
 std::optional<Status<LibraryFileError>> writeFile(
     const QString& path, const std::function<bool(Writer&, std::vector<LinkSpan>*)>& write,
     std::optional<StoredLibrary>* stored)
@@ -1039,7 +1259,7 @@ std::optional<Status<LibraryFileError>> writeFile(
         && placed.st_dev == copy.st_dev && placed.st_ino == copy.st_ino
         && placed.st_size == copy.st_size && placed.st_mtim.tv_sec == copy.st_mtim.tv_sec
         && placed.st_mtim.tv_nsec == copy.st_mtim.tv_nsec)
-        *stored = StoredLibrary{stampOf(placed), std::move(spans)};
+        *stored = StoredLibrary{stampOf(placed), std::move(spans), {}, true};
     return Status<LibraryFileError>();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 #include <vector>
@@ -35,6 +36,9 @@ struct LinkSpan {
 // A library file as a load read it or a save wrote it: which file that is (its device, inode,
 // size and times, which change whenever anything writes it or puts another file in its place)
 // and where each of its links lies in it, in library order.
+// A save knows where it put each link's object: its places are checked. The places a load
+// tells come with the ids of their links, and are checked by the first save that copies links
+// from them, link by link.
 struct StoredLibrary {
     struct Stamp {
         quint64 device = 0;
@@ -46,6 +50,8 @@ struct StoredLibrary {
     };
     Stamp stamp;
     std::vector<LinkSpan> links;
+    std::vector<QUuid> ids; // of the link at each place, while the places are not checked
+    bool checked = false;   // whether each place is known to hold its link's whole object
 };
 
 // A library to save, told as an earlier file of it (a StoredLibrary) and what changed since:
@@ -85,8 +91,9 @@ public:
 
     // Saves `library` as save() does, copying its links taken from `base` out of that file as
     // they are written there. Nothing is written, and nothing is answered, when the file at the
-    // path is no longer `base` (another program wrote it or put another file in its place):
-    // the library must then be saved whole.
+    // path is no longer `base` (another program wrote it or put another file in its place), or
+    // when a place of `base` does not hold the whole object of the link with its id: the library
+    // must then be saved whole.
     std::optional<Status<LibraryFileError>> save(const StoredLibrary& base,
                                                  const SplicedLibrary& library,
                                                  std::optional<StoredLibrary>* stored = nullptr) const;

@@ -686,20 +686,17 @@ std::optional<Library> readInRuns(const char* data, std::size_t size, std::vecto
         return std::nullopt;
     const std::size_t headLinks = std::size_t(tail - texts.begin());
 
-    // How many links each run holds, by its breaks (reading it checks the number).
-    // With spans asked for, where the breaks inside each run are as well.
+    // How many links each run holds, by its breaks (reading it checks the number). A break
+    // can also stand inside a link, and two links can meet without one, so where each link lies
+    // is taken from the reading itself.
     std::vector<qsizetype> firsts(runs + 1, 0);
-    std::vector<std::vector<std::size_t>> inner(spans ? runs : 0);
+    std::vector<std::vector<LinkSpan>> inner(spans ? runs : 0);
     const bool counted = runInChunks<char>(qsizetype(runs), 1, 2, [&](char&, qsizetype run, qsizetype) {
         const std::string_view text = runText(std::size_t(run));
-        const std::size_t offset = std::size_t(text.data() - data);
         qsizetype links = 1;
         for (std::size_t at = text.find(kLinkBreak); at != std::string_view::npos;
-             at = text.find(kLinkBreak, at + 1)) {
+             at = text.find(kLinkBreak, at + 1))
             ++links;
-            if (spans)
-                inner[std::size_t(run)].push_back(offset + at);
-        }
         firsts[std::size_t(run) + 1] = links;
         return true;
     });
@@ -716,6 +713,7 @@ std::optional<Library> readInRuns(const char* data, std::size_t size, std::vecto
         Builder builder;
         LibraryDocumentScanner::LinkScanner scanner;
         PaddedCopy copy;
+        std::vector<std::string_view> objects;
     };
     const bool read = runInChunks<Reader>(qsizetype(runs) + 1, 1, 2,
                                           [&](Reader& reader, qsizetype run, qsizetype) {
@@ -732,11 +730,24 @@ std::optional<Library> readInRuns(const char* data, std::size_t size, std::vecto
             }
             return true;
         }
-        const std::string_view text = reader.copy.make({"[", runText(std::size_t(run)), "]"});
+        const std::string_view runBytes = runText(std::size_t(run));
+        const std::string_view text = reader.copy.make({"[", runBytes, "]"});
         reader.builder.fill(records + firsts[std::size_t(run)], records + firsts[std::size_t(run) + 1]);
-        const bool ok = reader.scanner.readArray(text, reader.copy.capacity(text), reader.builder)
+        reader.objects.clear();
+        const bool ok = reader.scanner.readArray(text, reader.copy.capacity(text), reader.builder,
+                                                 spans ? &reader.objects : nullptr)
                         && reader.builder.filled();
         reader.builder.fill(nullptr, nullptr);
+        if (ok && spans) {
+            // The copy holds the run after its "[".
+            const std::size_t offset = std::size_t(runBytes.data() - data);
+            std::vector<LinkSpan>& places = inner[std::size_t(run)];
+            places.reserve(reader.objects.size());
+            for (const std::string_view object : reader.objects) {
+                const std::size_t begin = offset + std::size_t(object.data() - text.data()) - 1;
+                places.push_back(LinkSpan{begin, begin + object.size()});
+            }
+        }
         return ok;
     });
     if (!read)
@@ -752,14 +763,8 @@ std::optional<Library> readInRuns(const char* data, std::size_t size, std::vecto
         spans->reserve(std::size_t(count));
         for (std::size_t i = 0; i < headLinks; ++i)
             spans->push_back(spanOf(texts[i], inDocument(texts[i])));
-        for (std::size_t run = 0; run < runs; ++run) {
-            std::size_t begin = breaks[run] + kBreakToLink;
-            for (const std::size_t at : inner[run]) {
-                spans->push_back(LinkSpan{begin, at + 1});
-                begin = at + kBreakToLink;
-            }
-            spans->push_back(LinkSpan{begin, breaks[run + 1] + 1});
-        }
+        for (const std::vector<LinkSpan>& places : inner)
+            spans->insert(spans->end(), places.begin(), places.end());
         for (std::size_t i = headLinks; i < texts.size(); ++i)
             spans->push_back(spanOf(texts[i], inDocument(texts[i])));
     }

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void anotherProgramsFileGivesWayToTheWholeLibrary_data();
     void anotherProgramsFileGivesWayToTheWholeLibrary();
     void aChangeTheWholeLibraryHeldAlreadyIsWrittenOnce();
+    void aLibraryInAnyLayoutIsWrittenIntact();
+    void aPlaceNotHoldingItsLinkIsWrittenWhole();
 };
 
 void ModelWriting::aChangeShowsAtOnceAndItsNoticeOnceOnDisk()
@@ -530,6 +532,71 @@ void ModelWriting::aChangeTheWholeLibraryHeldAlreadyIsWrittenOnce()
     writer.write(std::move(second));
     writer.flush();
     QCOMPARE(written.size(), 2);
+    QVERIFY(!written.last().first().value<LibraryWriter::Outcome>().error);
+    QFile result(file.path());
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), LibraryFile::encode(library).value());
+}
+
+// A large library file in a layout of its own (a link holding a list of objects, two links on
+// one line) is read and then written back as it was changed: every link that did not change is
+// copied from where it lies, and the file reads back as the library the model has.
+void ModelWriting::aLibraryInAnyLayoutIsWrittenIntact()
+{
+    ModelFixture fixture;
+    const Library library = manyLinks(3000);
+    QByteArray bytes = LibraryFile::encode(library).value();
+    const auto titleOf = [&bytes, &library](int i) {
+        const QByteArray title = "\"title\" : \"" + library.links()[i].title.toUtf8().replace("/", "\\/") + "\"";
+        const qsizetype at = bytes.indexOf(title);
+        if (at < 0)
+            qFatal("no title of link %d", i);
+        return at + title.size();
+    };
+    bytes.insert(titleOf(1500), ", \"x\" : [\n    {\"a\" : 1},\n    {\"b\" : 2}\n  ]");
+    bytes.replace(bytes.lastIndexOf("},\n    {", titleOf(1502)), 8, "}, {");
+    fixture.writeLibraryBytes(bytes);
+    AppModel& model = fixture.start();
+    QCOMPARE(model.library(), library);
+
+    model.deleteLink(model.library().links().at(1501));
+    model.flush();
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+    SavedLink edited = model.library().links().at(1501);
+    edited.title = QStringLiteral("Edited after the links on one line");
+    QVERIFY(model.update(edited));
+    model.flush();
+    QCOMPARE(fixture.libraryOnDisk(), model.library());
+    // A fresh start reads it as well.
+    const Library saved = model.library();
+    fixture.model.reset();
+    QCOMPARE(fixture.start().library(), saved);
+}
+
+// Told a place in the file it loaded that does not hold the link the writer means to copy from
+// there, the writer writes the whole library instead.
+void ModelWriting::aPlaceNotHoldingItsLinkIsWrittenWhole()
+{
+    QTemporaryDir dir;
+    const LibraryFile file(dir.filePath(QStringLiteral("library.json")));
+    Library library = manyLinks(50);
+    std::optional<StoredLibrary> stored;
+    QVERIFY(file.save(library, &stored).ok());
+    QVERIFY(stored);
+    // As a load tells the places: with their links' ids, unchecked.
+    stored->links[20] = stored->links[21];
+    stored->checked = false;
+    for (const SavedLink& link : library.links())
+        stored->ids.push_back(link.id);
+    LibraryWriter writer(file, library, stored, [&library]() -> const Library& { return library; });
+    QSignalSpy written(&writer, &LibraryWriter::written);
+
+    LibraryChange change;
+    change.insertedAtFront = {ModelFixture::link(QStringLiteral("https://first.example/"), QStringLiteral("Fresh"))};
+    change.applyTo(library);
+    writer.write(std::move(change));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
+    writer.flush();
     QVERIFY(!written.last().first().value<LibraryWriter::Outcome>().error);
     QFile result(file.path());
     QVERIFY(result.open(QIODevice::ReadOnly));

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -104,6 +105,12 @@ Library largeLibrary(int variant, int count)
     Library library;
     library.setLinks(links);
     return library;
+}
+
+// Whether a large library is read on several threads here, in runs of its links.
+bool readsInRuns()
+{
+    return std::min(QThread::idealThreadCount(), QThreadPool::globalInstance()->maxThreadCount()) > 1;
 }
 
 // The library a writer child process saves while it is killed: large enough for several writes.
@@ -829,6 +836,17 @@ private Q_SLOTS:
         QTest::newRow("two links on one line") << joined;
         QTest::newRow("two links on one line, one with objects")
             << withTitle(4000, titleOf(4000) + ", \"x\" : " + objects).replace(link, 8, "}, {");
+        // A break inside a link and two links on one line in the same run: as many breaks as
+        // links, but not where the links meet.
+        const QByteArray twoObjects = "[\n    {\"a\" : 1},\n    {\"b\" : 2}\n  ]";
+        for (const auto& [inside, joinedAt, name] :
+             {std::tuple(3000, 3002, "a break inside a link, then two links on one line"),
+              std::tuple(3002, 3000, "two links on one line, then a break inside a link")}) {
+            QByteArray bytes = withTitle(inside, titleOf(inside) + ", \"x\" : " + twoObjects);
+            const qsizetype at = bytes.lastIndexOf("},\n    {", bytes.indexOf(titleOf(joinedAt)));
+            bytes.replace(at, 8, "}, {");
+            QTest::addRow("%s: as many breaks as links", name) << bytes;
+        }
         QTest::newRow("a list element that is no object")
             << QByteArray(large).replace(",\n    {\n      \"browser\"", ",\n    7,\n    {\n      \"browser\"");
         QTest::newRow("no links at all")
@@ -844,7 +862,8 @@ private Q_SLOTS:
         const auto loaded = loadWritten(bytes, &stored);
         compareReadings(loaded, LibraryFile::decodeWithQtCore(bytes, "library.json"));
         // Where the links lie is told only as the reader found them, each link's own object.
-        if (QTest::currentDataTag() == QByteArrayView("as written"))
+        const QByteArrayView tag(QTest::currentDataTag());
+        if (tag == "as written" || (tag.contains("as many breaks as links") && readsInRuns()))
             QVERIFY(stored);
         if (stored)
             compareSpans(bytes, loaded.value(), *stored);
@@ -1223,6 +1242,96 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"library.json"});
     }
 
+    // A large file that cannot be a library by how it starts is refused without being read
+    // whole, with what a reading of it says. The load runs in a process that may take far less
+    // memory than the file holds, where reading it whole fails. A file that does start as a
+    // library but needs more memory than there is to read is refused as well, and says so.
+    void aFileThatCannotBeALibraryIsNotReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("detail"); // the message's, or empty for the QtCore reader's
+        constexpr qint64 huge = qint64(4) << 30;
+        QTest::newRow("zero bytes") << QByteArray() << huge << QString();
+        QTest::newRow("blank lines, then zero bytes") << QByteArray("\n\n  \r\n\t") << huge << QString();
+        QTest::newRow("a byte order mark, then zero bytes") << QByteArray("\xEF\xBB\xBF") << huge << QString();
+        QTest::newRow("a letter after a megabyte of blanks")
+            << QByteArray(1 << 20, ' ') + "x" << huge << QString();
+        QTest::newRow("nothing but blanks") << QByteArray(" ").repeated(3 << 20) << qint64(3 << 20) << QString();
+        QTest::newRow("a list") << QByteArray(" [") << huge << QStringLiteral("the document is not an object");
+        QTest::newRow("a text") << QByteArray("\"") << huge << QStringLiteral("the document is not an object");
+        QTest::newRow("an object larger than the memory") << QByteArray("{") << huge
+                                                          << QStringLiteral("Cannot allocate memory");
+        // Read whole into the memory there is, but too large for the QtCore reader's document.
+        QByteArray numbers = R"({"version" : 1, "version" : 1, "x" : [)";
+        numbers += QByteArray(40 << 20, '0').replace("00", "0,") + "0]}";
+        QTest::newRow("a document too large to read") << numbers << qint64(numbers.size())
+                                                       << QStringLiteral("Cannot allocate memory");
+    }
+    void aFileThatCannotBeALibraryIsNotReadWhole()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(qint64, size);
+        QFETCH(QString, detail);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer cannot run with a limit on the process's memory");
+#endif
+        QTemporaryDir dir;
+        const QString path = dir.filePath("library.json");
+        writeBytes(path, start);
+        // The rest of the file is a hole: zero bytes that take no room on the disk.
+        QCOMPARE(::truncate(QFile::encodeName(path).constData(), off_t(size)), 0);
+
+        QProcess loader;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TUCKERY_LOAD_TARGET", path);
+        env.insert("TUCKERY_LOAD_MEMORY", QString::number(qint64(size < (1 << 30) ? 160 : 512) << 20));
+        loader.setProcessEnvironment(env);
+        loader.start(QCoreApplication::applicationFilePath(), {"-silent", "loadProcess"});
+        QVERIFY(loader.waitForFinished(120000));
+        const QByteArray output = loader.readAllStandardOutput();
+        QVERIFY2(loader.exitStatus() == QProcess::NormalExit && loader.exitCode() == 0,
+                 qPrintable(QString::fromUtf8(output + loader.readAllStandardError())));
+        QString expected;
+        if (detail == u"Cannot allocate memory") {
+            expected = QStringLiteral("The file “library.json” couldn’t be read: %1.").arg(qt_error_string(ENOMEM));
+        } else if (!detail.isEmpty()) {
+            expected = QStringLiteral("The file “library.json” couldn’t be read because it isn’t in "
+                                      "the correct format (%1).").arg(detail);
+        } else {
+            // What the QtCore reader says of the same start followed by zero bytes.
+            expected = LibraryFile::decodeWithQtCore(start + QByteArray(size > start.size() ? 64 : 0, '\0'),
+                                                     "library.json")
+                           .error().message;
+        }
+        const qsizetype line = output.indexOf("refused: ");
+        QVERIFY2(line >= 0, output.constData());
+        QCOMPARE(QString::fromUtf8(output.mid(line, output.indexOf('\n', line) - line)),
+                 QStringLiteral("refused: ") + expected);
+    }
+
+    // Runs only as the child process of aFileThatCannotBeALibraryIsNotReadWhole: loads the file
+    // with its memory limited to what it uses now and TUCKERY_LOAD_MEMORY bytes more.
+    void loadProcess()
+    {
+        const QString target = qEnvironmentVariable("TUCKERY_LOAD_TARGET");
+        if (target.isEmpty())
+            QSKIP("runs only as the child process of aFileThatCannotBeALibraryIsNotReadWhole");
+        QFile status(QStringLiteral("/proc/self/statm"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const qint64 pages = status.readAll().split(' ').first().toLongLong();
+        const rlim_t limit = rlim_t(pages * ::sysconf(_SC_PAGESIZE)
+                                    + qEnvironmentVariable("TUCKERY_LOAD_MEMORY").toLongLong());
+        const rlimit memory{limit, limit};
+        QVERIFY(setrlimit(RLIMIT_AS, &memory) == 0);
+        const auto loaded = LibraryFile(target).load();
+        if (loaded.ok())
+            printf("read: %lld links\n", static_cast<long long>(loaded->links().size()));
+        else
+            printf("refused: %s\n", loaded.error().message.toUtf8().constData());
+        fflush(stdout);
+    }
+
     void unreadableFile()
     {
         QTemporaryDir dir;
@@ -1372,6 +1481,159 @@ private Q_SLOTS:
         else
             QCOMPARE(readBytes(file.path()), other);
         QVERIFY(temporaryCopies(dir.path()).isEmpty());
+    }
+
+    // A save after a load of a library in another layout copies each link it keeps from where
+    // the reading found it: the file written reads back as the library saved. The documents
+    // have as many places where links seem to meet as links, but not all where links meet.
+    void aSaveAfterALoadOfAnyLayoutKeepsTheLibrary_data()
+    {
+        QTest::addColumn<int>("inside");   // the link with a list of objects of its own
+        QTest::addColumn<int>("joinedAt"); // the link on one line with the one before it
+        QTest::addColumn<bool>("remove");  // the link after `inside` removed, else edited
+        for (const bool remove : {true, false}) {
+            const char* change = remove ? "the next link removed" : "the next link edited";
+            QTest::addRow("a break inside a link, then two links on one line; %s", change)
+                << 3000 << 3002 << remove;
+            QTest::addRow("two links on one line, then a break inside a link; %s", change)
+                << 3002 << 3000 << remove;
+        }
+    }
+    void aSaveAfterALoadOfAnyLayoutKeepsTheLibrary()
+    {
+        QFETCH(int, inside);
+        QFETCH(int, joinedAt);
+        QFETCH(bool, remove);
+        if (!readsInRuns())
+            QSKIP("a large library is read in one pass here, and saved whole");
+        QByteArray bytes = LibraryFile::encode(largeLibrary(0, 6000)).value();
+        const auto titleOf = [](int i) {
+            return QStringLiteral("\"title\" : \"Saved page number %1 of version 0\"").arg(i).toUtf8();
+        };
+        const qsizetype title = bytes.indexOf(titleOf(inside));
+        bytes.insert(title + titleOf(inside).size(),
+                     ", \"x\" : [\n    {\"a\" : 1},\n    {\"b\" : 2}\n  ]");
+        bytes.replace(bytes.lastIndexOf("},\n    {", bytes.indexOf(titleOf(joinedAt))), 8, "}, {");
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        writeBytes(file.path(), bytes);
+        std::optional<StoredLibrary> base;
+        const auto loaded = file.load(&base);
+        QVERIFY(loaded.ok());
+        QVERIFY(base);
+
+        Library library = loaded.value();
+        SplicedLibrary spliced;
+        spliced.collections = library.collections;
+        for (qsizetype i = 0; i < library.links().size(); ++i)
+            spliced.order.push_back(i);
+        const qsizetype next = inside + 1;
+        QCOMPARE(library.links()[next].title, QStringLiteral("Saved page number %1 of version 0").arg(next));
+        if (remove) {
+            library.remove({next});
+            spliced.order.erase(spliced.order.begin() + next);
+        } else {
+            SavedLink link = library.links()[next];
+            link.title = QStringLiteral("Edited");
+            library.replace(next, link);
+            spliced.fresh.append(link);
+            spliced.order[std::size_t(next)] = -1;
+        }
+        std::optional<StoredLibrary> after;
+        const auto saved = file.save(*base, spliced, &after);
+        QVERIFY(saved);
+        QVERIFY(saved->ok());
+        const auto again = file.load();
+        QVERIFY2(again.ok(), qPrintable(again.ok() ? QString() : again.error().message));
+        QCOMPARE(again.value(), library);
+        QVERIFY(after);
+        compareSpans(readBytes(file.path()), library, *after);
+    }
+
+    // A save copies a link only from a place that holds that very link's whole object. Told
+    // another place by a load, it writes nothing and leaves the file as it was, so that the
+    // library is then saved whole.
+    void aPlaceNotHoldingItsLinkIsNotCopiedFrom_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("the link's own object") << "own" << true;
+        QTest::newRow("an object inside the link") << "inner" << false;
+        QTest::newRow("an object inside the link, with the link's id") << "inner with id" << false;
+        QTest::newRow("the link and the next one") << "two" << false;
+        QTest::newRow("the next link") << "next" << false;
+        QTest::newRow("the link up to an object inside it") << "cut" << false;
+        QTest::newRow("from an object inside the link to its end") << "from inside" << false;
+    }
+    void aPlaceNotHoldingItsLinkIsNotCopiedFrom()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const LibraryFile file(dir.filePath("library.json"));
+        Library library = largeLibrary(0, 20);
+        std::optional<StoredLibrary> base;
+        QVERIFY(file.save(library, &base).ok());
+        QVERIFY(base);
+
+        // Link 5 gets a member this version does not know, holding objects: the first like no
+        // link, the second with the link's own id.
+        QByteArray bytes = readBytes(file.path());
+        const QByteArray id = library.links()[5].id.toByteArray(QUuid::WithoutBraces).toUpper();
+        const QByteArray inner = "{\"a\" : 1}";
+        const QByteArray withID = "{\"id\" : \"" + id + "\"}";
+        const QByteArray member = ",\n      \"x\" : [" + inner + ", " + withID + "]";
+        const LinkSpan five = base->links[5];
+        const qsizetype end = qsizetype(five.end) - 1; // its "}"
+        const qsizetype insertAt = bytes.lastIndexOf('"', end) + 1;
+        bytes.insert(insertAt, member);
+        for (std::size_t i = 5; i < base->links.size(); ++i) {
+            if (i > 5)
+                base->links[i].begin += quint64(member.size());
+            base->links[i].end += quint64(member.size());
+        }
+        const quint64 innerAt = quint64(bytes.indexOf(inner, insertAt));
+        const quint64 withIDAt = quint64(bytes.indexOf(withID, insertAt));
+        LinkSpan& span = base->links[5];
+        if (place == u"inner")
+            span = LinkSpan{innerAt, innerAt + quint64(inner.size())};
+        else if (place == u"inner with id")
+            span = LinkSpan{withIDAt, withIDAt + quint64(withID.size())};
+        else if (place == u"two")
+            span.end = base->links[6].end;
+        else if (place == u"next")
+            span = base->links[6];
+        else if (place == u"cut")
+            span.end = innerAt + quint64(inner.size());
+        else if (place == u"from inside")
+            span.begin = innerAt;
+        // The file as a load of it tells it: its places with their links' ids, not checked yet.
+        base->checked = false;
+        for (const SavedLink& link : library.links())
+            base->ids.push_back(link.id);
+        writeBytes(file.path(), bytes);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(file.path()).constData(), &status), 0);
+        base->stamp = StoredLibrary::Stamp{quint64(status.st_dev), quint64(status.st_ino),
+                                           qint64(status.st_size),
+                                           {qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)},
+                                           {qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec)}};
+
+        // The first link removed: every other one is copied.
+        SplicedLibrary spliced;
+        spliced.collections = library.collections;
+        for (qint64 i = 1; i < 20; ++i)
+            spliced.order.push_back(i);
+        library.remove({0});
+        const auto written = file.save(*base, spliced);
+        QCOMPARE(written.has_value(), saved);
+        if (saved) {
+            QVERIFY(written->ok());
+            QCOMPARE(file.load().value(), library);
+        } else {
+            QCOMPARE(readBytes(file.path()), bytes);
+            QVERIFY(temporaryCopies(dir.path()).isEmpty());
+        }
     }
 
     void failedSavesLeaveThePreviousFile()
