@@ -14,10 +14,20 @@ namespace {
 const char* const kRestartedMarker = "TUCKERY_HEAP_RESTARTED";
 const char* const kTunables = "GLIBC_TUNABLES";
 const char* const kHugePages = "glibc.malloc.hugetlb";
+
+// A tunable the restart sets, and the older environment variable glibc also takes it from.
+struct Tunable {
+    const char* name;
+    const char* value;
+    const char* variable; // nullptr when there is none
+};
 // Huge pages asked for, and each arena grown 32 MiB at a time: grown a page or two at a time,
 // the part of a thread's arena that is ready for use is rarely a whole aligned 2 MiB, and the
 // kernel then falls back to small pages.
-const char* const kAsked = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=33554432";
+const Tunable kAsked[] = {
+    {"glibc.malloc.hugetlb", "1", nullptr},
+    {"glibc.malloc.top_pad", "33554432", "MALLOC_TOP_PAD_"},
+};
 
 bool g_active = false;
 
@@ -32,6 +42,23 @@ bool kernelWantsAsking()
     std::fclose(file);
     return read && std::strstr(line, "[madvise]") != nullptr;
 }
+
+#if defined(__GLIBC__) && defined(__linux__)
+
+// Whether `tunables`, as GLIBC_TUNABLES holds them (name=value, separated by ':'), set `name`.
+bool setsTunable(const char* tunables, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (const char* item = tunables;; ++item) {
+        if (std::strncmp(item, name, length) == 0 && item[length] == '=')
+            return true;
+        item = std::strchr(item, ':');
+        if (!item)
+            return false;
+    }
+}
+
+#endif
 
 } // namespace
 
@@ -66,16 +93,27 @@ void restartWithHugePages(char* argv[])
     if (length <= 0 || length >= ssize_t(sizeof self - 1))
         return;
     self[length] = '\0';
-    const std::string marker = tunables ? std::string("=") + tunables : std::string();
-    std::string asked = tunables && *tunables ? std::string(tunables) + ":" : std::string();
-    asked += kAsked;
+    const bool userSet = tunables != nullptr;
+    const std::string original = userSet ? std::string(tunables) : std::string();
+    // The user's tunables and then the restart's, less any the user set (in GLIBC_TUNABLES or by
+    // the older variable): what the user set wins. Huge pages are always among them, the user
+    // having left them alone.
+    std::string asked = original;
+    for (const Tunable& tunable : kAsked) {
+        if (setsTunable(original.c_str(), tunable.name) || (tunable.variable && std::getenv(tunable.variable)))
+            continue;
+        if (!asked.empty())
+            asked += ':';
+        asked += std::string(tunable.name) + "=" + tunable.value;
+    }
+    const std::string marker = userSet ? "=" + original : std::string();
     if (::setenv(kRestartedMarker, marker.c_str(), 1) != 0)
         return;
     if (::setenv(kTunables, asked.c_str(), 1) == 0)
         ::execv(self, argv);
     // Still here: the restart failed; go on as started.
-    if (tunables)
-        ::setenv(kTunables, marker.c_str() + 1, 1);
+    if (userSet)
+        ::setenv(kTunables, original.c_str(), 1);
     else
         ::unsetenv(kTunables);
     ::unsetenv(kRestartedMarker);

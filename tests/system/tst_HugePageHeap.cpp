@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 // The suite's own program, started with kProbe, restarts itself as the app does and prints what
 // the restarted process sees: whether it was started with huge pages asked of glibc, the
-// environment it hands on, and whether it counts itself as using huge pages.
+// environment it hands on, whether it counts itself as using huge pages, and whether its heap
+// grows in the restart's large steps.
 namespace {
 
 const char* const kProbe = "--probe";
@@ -26,9 +29,13 @@ int probe(char* argv[])
     const bool asked = environ.open(QIODevice::ReadOnly)
                        && environ.readAll().contains("glibc.malloc.hugetlb=1");
     const char* handedOn = std::getenv("GLIBC_TUNABLES");
-    std::printf("asked=%d\nhanded=%s\nmarker=%d\nactive=%d\n", asked ? 1 : 0,
+    // The heap's first growth: by what was asked plus glibc.malloc.top_pad (128 KiB unless set).
+    // Grown with the restart's pad of 32 MiB, it holds at least that much.
+    const bool padded = mallinfo2().arena >= (std::size_t(32) << 20);
+    std::printf("asked=%d\nhanded=%s\nmarker=%d\nactive=%d\npadded=%d\n", asked ? 1 : 0,
                 handedOn ? (std::string("[") + handedOn + "]").c_str() : "unset",
-                std::getenv("TUCKERY_HEAP_RESTARTED") ? 1 : 0, HugePageHeap::active() ? 1 : 0);
+                std::getenv("TUCKERY_HEAP_RESTARTED") ? 1 : 0, HugePageHeap::active() ? 1 : 0,
+                padded ? 1 : 0);
     return 0;
 }
 
@@ -36,6 +43,28 @@ bool kernelGivesHugePagesWhenAsked()
 {
     QFile file(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("[madvise]");
+}
+
+// What the probe printed, line by line; empty when it did not end well.
+QStringList runProbe(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("probe: %s", process.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+}
+
+// This suite's environment without anything that steers the allocator or the restart.
+QProcessEnvironment environmentOfTheUser()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"TUCKERY_HEAP_RESTARTED", "GLIBC_TUNABLES", "MALLOC_TOP_PAD_"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
 }
 
 } // namespace
@@ -55,13 +84,24 @@ void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<QString>("handedOn");
     QTest::addColumn<bool>("active");
+    QTest::addColumn<QStringList>("moreEnvironment"); // NAME=value
+    QTest::addColumn<bool>("padded");
 
-    QTest::newRow("unset") << false << QString() << true << "unset" << true;
-    QTest::newRow("empty") << true << QString() << true << "[]" << true;
-    QTest::newRow("other tunables kept")
-        << true << "glibc.malloc.arena_max=2" << true << "[glibc.malloc.arena_max=2]" << true;
-    QTest::newRow("the user's choice of huge pages")
-        << true << "glibc.malloc.hugetlb=0" << false << "[glibc.malloc.hugetlb=0]" << false;
+    QTest::newRow("unset") << false << QString() << true << "unset" << true << QStringList() << true;
+    QTest::newRow("empty") << true << QString() << true << "[]" << true << QStringList() << true;
+    QTest::newRow("other tunables kept") << true << "glibc.malloc.arena_max=2" << true
+                                         << "[glibc.malloc.arena_max=2]" << true << QStringList() << true;
+    QTest::newRow("the user's choice of huge pages") << true << "glibc.malloc.hugetlb=0" << false
+                                                     << "[glibc.malloc.hugetlb=0]" << false << QStringList() << false;
+    // A tunable the user set keeps the user's value.
+    QTest::newRow("the user's top_pad") << true << "glibc.malloc.top_pad=0" << true << "[glibc.malloc.top_pad=0]"
+                                        << true << QStringList() << false;
+    QTest::newRow("the user's top_pad among others")
+        << true << "glibc.malloc.arena_max=2:glibc.malloc.top_pad=0:glibc.malloc.arena_test=2" << true
+        << "[glibc.malloc.arena_max=2:glibc.malloc.top_pad=0:glibc.malloc.arena_test=2]" << true << QStringList()
+        << false;
+    QTest::newRow("the user's top_pad by its older name")
+        << false << QString() << true << "unset" << true << QStringList{QStringLiteral("MALLOC_TOP_PAD_=0")} << false;
 }
 
 void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment()
@@ -71,25 +111,29 @@ void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment()
     QFETCH(bool, asked);
     QFETCH(QString, handedOn);
     QFETCH(bool, active);
+    QFETCH(QStringList, moreEnvironment);
+    QFETCH(bool, padded);
     const bool restarts = !userValue.contains(QStringLiteral("hugetlb"));
     if (restarts && !kernelGivesHugePagesWhenAsked())
         QSKIP("This kernel gives huge pages always or never: nothing to ask for.");
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("TUCKERY_HEAP_RESTARTED"));
-    environment.remove(QStringLiteral("GLIBC_TUNABLES"));
+    QProcessEnvironment environment = environmentOfTheUser();
     if (userSet)
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), userValue);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProbe)});
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
-    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
+    for (const QString& setting : moreEnvironment)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    const QStringList lines =
+        runProbe(environment, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kProbe)});
+    QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.value(0), QStringLiteral("asked=%1").arg(asked ? 1 : 0));
     QCOMPARE(lines.value(1), QStringLiteral("handed=") + handedOn);
     QCOMPARE(lines.value(2), QStringLiteral("marker=0"));
     QCOMPARE(lines.value(3), QStringLiteral("active=%1").arg(active ? 1 : 0));
+#ifndef __SANITIZE_ADDRESS__ // whose allocator is not glibc's
+    QCOMPARE(lines.value(4), QStringLiteral("padded=%1").arg(padded ? 1 : 0));
+#else
+    Q_UNUSED(padded);
+#endif
 }
 
 int main(int argc, char* argv[])
