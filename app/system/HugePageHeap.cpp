@@ -9,8 +9,9 @@
 
 namespace {
 
-// Set for the restarted process only; holds the user's own value of GLIBC_TUNABLES, with a
-// leading "=" when there was one ("" when it was unset), so that it can be put back.
+// Set for the restarted process only: the process id, which exec keeps (so that no marker left
+// in the environment by anything else passes for this process's own), then the user's own value
+// of GLIBC_TUNABLES after a "=" when there was one, so that it can be put back.
 const char* const kRestartedMarker = "TUCKERY_HEAP_RESTARTED";
 const char* const kTunables = "GLIBC_TUNABLES";
 const char* const kHugePages = "glibc.malloc.hugetlb";
@@ -58,6 +59,19 @@ bool setsTunable(const char* tunables, const char* name)
     }
 }
 
+// The user's GLIBC_TUNABLES as kept in the marker ("" when unset, "=value" otherwise) when the
+// marker is this process's own; nullptr when something else left it.
+const char* ownMarker(const char* marker)
+{
+    if (marker[0] < '0' || marker[0] > '9')
+        return nullptr;
+    char* end = nullptr;
+    const long long id = std::strtoll(marker, &end, 10);
+    if (id != ::getpid() || (*end != '\0' && *end != '='))
+        return nullptr;
+    return end;
+}
+
 #endif
 
 } // namespace
@@ -67,15 +81,19 @@ namespace HugePageHeap {
 void restartWithHugePages(char* argv[])
 {
 #if defined(__GLIBC__) && defined(__linux__)
-    if (const char* original = std::getenv(kRestartedMarker)) {
-        // The restarted process: give the user's environment back to what it starts.
-        g_active = true;
-        if (original[0] == '=')
-            ::setenv(kTunables, original + 1, 1);
-        else
-            ::unsetenv(kTunables);
+    if (const char* marker = std::getenv(kRestartedMarker)) {
+        if (const char* original = ownMarker(marker)) {
+            // The restarted process: give the user's environment back to what it starts.
+            g_active = true;
+            if (original[0] == '=')
+                ::setenv(kTunables, original + 1, 1);
+            else
+                ::unsetenv(kTunables);
+            ::unsetenv(kRestartedMarker);
+            return;
+        }
+        // Not this process's restart: not passed on either.
         ::unsetenv(kRestartedMarker);
-        return;
     }
     const char* tunables = std::getenv(kTunables);
     if (tunables && std::strstr(tunables, kHugePages)) {
@@ -106,7 +124,7 @@ void restartWithHugePages(char* argv[])
             asked += ':';
         asked += std::string(tunable.name) + "=" + tunable.value;
     }
-    const std::string marker = userSet ? "=" + original : std::string();
+    const std::string marker = std::to_string(::getpid()) + (userSet ? "=" + original : std::string());
     if (::setenv(kRestartedMarker, marker.c_str(), 1) != 0)
         return;
     if (::setenv(kTunables, asked.c_str(), 1) == 0)

@@ -102,6 +102,16 @@ void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment_data()
         << false;
     QTest::newRow("the user's top_pad by its older name")
         << false << QString() << true << "unset" << true << QStringList{QStringLiteral("MALLOC_TOP_PAD_=0")} << false;
+    // The marker of a restart in the environment the user gave is not this process's own.
+    QTest::newRow("the user's marker")
+        << false << QString() << true << "unset" << true
+        << QStringList{QStringLiteral("TUCKERY_HEAP_RESTARTED==glibc.malloc.hugetlb=0")} << true;
+    QTest::newRow("another process's marker")
+        << true << "glibc.malloc.arena_max=2" << true << "[glibc.malloc.arena_max=2]" << true
+        << QStringList{QStringLiteral("TUCKERY_HEAP_RESTARTED=1=glibc.malloc.arena_max=1")} << true;
+    QTest::newRow("a marker and the user's choice of huge pages")
+        << true << "glibc.malloc.hugetlb=0" << false << "[glibc.malloc.hugetlb=0]" << false
+        << QStringList{QStringLiteral("TUCKERY_HEAP_RESTARTED=")} << false;
 }
 
 void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment()
