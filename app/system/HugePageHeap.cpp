@@ -7,6 +7,12 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__) && defined(__linux__)
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#endif
+
 namespace {
 
 // Set for the restarted process only: the process id, which exec keeps (so that no marker left
@@ -72,6 +78,56 @@ const char* ownMarker(const char* marker)
     return end;
 }
 
+// The program this process runs, as loaded: dl_iterate_phdr names the main program first.
+struct LoadedProgram {
+    ElfW(Addr) base = 0;
+    const ElfW(Phdr)* headers = nullptr;
+    ElfW(Half) count = 0;
+};
+
+int takeFirst(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* program = static_cast<LoadedProgram*>(data);
+    program->base = info->dlpi_addr;
+    program->headers = info->dlpi_phdr;
+    program->count = info->dlpi_phnum;
+    return 1;
+}
+
+// Whether the file at `path` is the program this process runs: its ELF header and program
+// headers are the ones loaded. Started by the dynamic loader ("ld-linux-x86-64.so.2 tuckery …",
+// as launchers of relocatable bundles do), /proc/self/exe is the loader, which run again with
+// the program's arguments would not start the program.
+bool isThisProgram(const char* path)
+{
+    LoadedProgram program;
+    ::dl_iterate_phdr(takeFirst, &program);
+    if (!program.headers || program.count == 0)
+        return false;
+    // The ELF header is loaded with the segment that starts the file.
+    const ElfW(Ehdr)* loaded = nullptr;
+    for (ElfW(Half) i = 0; i < program.count && !loaded; ++i) {
+        if (program.headers[i].p_type == PT_LOAD && program.headers[i].p_offset == 0)
+            loaded = reinterpret_cast<const ElfW(Ehdr)*>(program.base + program.headers[i].p_vaddr);
+    }
+    if (!loaded)
+        return false;
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    ElfW(Ehdr) header;
+    bool same = ::pread(file, &header, sizeof header, 0) == ssize_t(sizeof header)
+                && std::memcmp(&header, loaded, sizeof header) == 0 && header.e_phnum == program.count
+                && header.e_phentsize == sizeof(ElfW(Phdr));
+    if (same) {
+        std::string headers(std::size_t(program.count) * sizeof(ElfW(Phdr)), '\0');
+        same = ::pread(file, headers.data(), headers.size(), off_t(header.e_phoff)) == ssize_t(headers.size())
+               && std::memcmp(headers.data(), program.headers, headers.size()) == 0;
+    }
+    ::close(file);
+    return same;
+}
+
 #endif
 
 } // namespace
@@ -111,6 +167,8 @@ void restartWithHugePages(char* argv[])
     if (length <= 0 || length >= ssize_t(sizeof self - 1))
         return;
     self[length] = '\0';
+    if (!isThisProgram(self))
+        return;
     const bool userSet = tunables != nullptr;
     const std::string original = userSet ? std::string(tunables) : std::string();
     // The user's tunables and then the restart's, less any the user set (in GLIBC_TUNABLES or by

@@ -13,8 +13,9 @@
 namespace HugePageHeap {
 
 // Call first thing in main(). Returns when nothing is to be done (another C library, the
-// kernel gives huge pages always or never, the user set the tunable, already restarted) or the
-// restart failed; otherwise the process image is replaced and this does not return.
+// kernel gives huge pages always or never, the user set the tunable, already restarted, started
+// by the dynamic loader rather than as the program itself) or the restart failed; otherwise the
+// process image is replaced and this does not return.
 void restartWithHugePages(char* argv[]);
 
 // Whether this process's allocator was started with huge pages asked for (by

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <elf.h>
+#include <link.h>
 #include <malloc.h>
 
 // The suite's own program, started with kProbe, restarts itself as the app does and prints what
@@ -45,6 +47,31 @@ bool kernelGivesHugePagesWhenAsked()
     return file.open(QIODevice::ReadOnly) && file.readAll().contains("[madvise]");
 }
 
+// The dynamic loader a program names in its PT_INTERP header; empty for a static program.
+QString interpreterOf(const QString& program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray image = file.readAll();
+    ElfW(Ehdr) header;
+    if (image.size() < qsizetype(sizeof header))
+        return {};
+    std::memcpy(&header, image.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_phentsize != sizeof(ElfW(Phdr)))
+        return {};
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment;
+        const qsizetype at = qsizetype(header.e_phoff) + i * qsizetype(sizeof segment);
+        if (at + qsizetype(sizeof segment) > image.size())
+            return {};
+        std::memcpy(&segment, image.constData() + at, sizeof segment);
+        if (segment.p_type == PT_INTERP && qsizetype(segment.p_offset + segment.p_filesz) <= image.size())
+            return QString::fromLocal8Bit(image.constData() + segment.p_offset); // ends in its NUL
+    }
+    return {};
+}
+
 // What the probe printed, line by line; empty when it did not end well.
 QStringList runProbe(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments)
 {
@@ -75,6 +102,8 @@ class tst_HugePageHeap : public QObject {
 private Q_SLOTS:
     void restartAsksOnceAndHandsOnTheUsersEnvironment_data();
     void restartAsksOnceAndHandsOnTheUsersEnvironment();
+    void startedThroughTheLoaderGoesOnWithoutRestarting_data();
+    void startedThroughTheLoaderGoesOnWithoutRestarting();
 };
 
 void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment_data()
@@ -144,6 +173,38 @@ void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment()
 #else
     Q_UNUSED(padded);
 #endif
+}
+
+// Started by the dynamic loader, as launchers of relocatable bundles do, /proc/self/exe is the
+// loader and not the program: the process goes on as it was started.
+void tst_HugePageHeap::startedThroughTheLoaderGoesOnWithoutRestarting_data()
+{
+    QTest::addColumn<QStringList>("loaderOptions");
+
+    QTest::newRow("no options") << QStringList();
+    QTest::newRow("the loader's own options")
+        << QStringList{QStringLiteral("--inhibit-cache"), QStringLiteral("--argv0"), QStringLiteral("tuckery")};
+}
+
+void tst_HugePageHeap::startedThroughTheLoaderGoesOnWithoutRestarting()
+{
+    QFETCH(QStringList, loaderOptions);
+    if (!kernelGivesHugePagesWhenAsked())
+        QSKIP("This kernel gives huge pages always or never: nothing to ask for.");
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString loader = interpreterOf(self);
+    if (loader.isEmpty() || !QFile::exists(loader))
+        QSKIP("This program is not started by a dynamic loader.");
+
+    // Started by itself, the probe restarts (restartAsksOnceAndHandsOnTheUsersEnvironment).
+    const QStringList lines =
+        runProbe(environmentOfTheUser(), loader, loaderOptions + QStringList{self, QString::fromLatin1(kProbe)});
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.value(0), QStringLiteral("asked=0"));
+    QCOMPARE(lines.value(1), QStringLiteral("handed=unset"));
+    QCOMPARE(lines.value(2), QStringLiteral("marker=0"));
+    QCOMPARE(lines.value(3), QStringLiteral("active=0"));
+    QCOMPARE(lines.value(4), QStringLiteral("padded=0"));
 }
 
 int main(int argc, char* argv[])
