@@ -13,6 +13,7 @@
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
+#include <unistd.h>
 
 // The suite's own program, started with kProbe, restarts itself as the app does and prints what
 // the restarted process sees: whether it was started with huge pages asked of glibc, the
@@ -141,6 +142,13 @@ void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment_data()
     QTest::newRow("a marker and the user's choice of huge pages")
         << true << "glibc.malloc.hugetlb=0" << false << "[glibc.malloc.hugetlb=0]" << false
         << QStringList{QStringLiteral("TUCKERY_HEAP_RESTARTED=")} << false;
+    // The longest text the kernel passes to a program is 32 pages: the user's tunables fill it
+    // almost, the restart's do not fit, and the process goes on as started.
+    const qsizetype longest = 32 * ::sysconf(_SC_PAGESIZE) - 1; // less the ending NUL
+    const QString filling = QStringLiteral("tuckery.filling=")
+                            + QString(longest - qsizetype(std::strlen("GLIBC_TUNABLES=tuckery.filling=")) - 8, u'x');
+    QTest::newRow("a restart that cannot be started")
+        << true << filling << false << u'[' + filling + u']' << false << QStringList() << false;
 }
 
 void tst_HugePageHeap::restartAsksOnceAndHandsOnTheUsersEnvironment()
