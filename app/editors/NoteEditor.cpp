@@ -4,6 +4,7 @@
 #include "theme/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -98,6 +99,22 @@ void NoteTextEdit::followDocument()
     const qsizetype to = notePosition(m_note, m_shown.size() - tail);
     m_note.replace(from, to - from, noteForm(shown.mid(head, shown.size() - tail - head)));
     matched(shown);
+}
+
+void NoteTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
+        // Return starts a new line. QTextEdit's own Return, on an empty line whose format is not
+        // the default one (every line here has its line spacing), only resets that format and
+        // starts no line.
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source)

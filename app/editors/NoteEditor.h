@@ -19,6 +19,7 @@ public:
     void setNote(const QString& note);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:

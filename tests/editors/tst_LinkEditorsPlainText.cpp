@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QStandardPaths>
 #include <QtTest>
@@ -260,6 +261,55 @@ private Q_SLOTS:
             typeAndPaste(sheet.findChild<NoteEditor*>()->textEdit());
             QVERIFY(sheet.body().startsWith(typedAndPasted() + QStringLiteral("\n\n")));
         }
+    }
+
+    // Return starts a new line wherever it is pressed, on an empty line too, in the sheets' note
+    // field (4 px between lines) and the capture editor's (none).
+    void returnStartsALineOnAnEmptyLine_data()
+    {
+        QTest::addColumn<int>("lineSpacing");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("once");
+        QTest::addColumn<QString>("twice");
+        for (const int lineSpacing : {4, 0}) {
+            const QByteArray field = lineSpacing ? "sheet" : "capture";
+            QTest::addRow("%s: empty note", field.constData())
+                << lineSpacing << QString() << 0 << QStringLiteral("\n") << QStringLiteral("\n\n");
+            QTest::addRow("%s: a blank line", field.constData())
+                << lineSpacing << QStringLiteral("a\n\nb") << 2 << QStringLiteral("a\n\n\nb") << QStringLiteral("a\n\n\n\nb");
+            QTest::addRow("%s: after a final line break", field.constData())
+                << lineSpacing << QStringLiteral("a\r\n") << 2 << QStringLiteral("a\r\n\n") << QStringLiteral("a\r\n\n\n");
+            QTest::addRow("%s: a line of its own", field.constData())
+                << lineSpacing << QStringLiteral("a\nb") << 1 << QStringLiteral("a\n\nb") << QStringLiteral("a\n\n\nb");
+        }
+    }
+
+    void returnStartsALineOnAnEmptyLine()
+    {
+        QFETCH(int, lineSpacing);
+        QFETCH(QString, note);
+        QFETCH(int, position);
+        QFETCH(QString, once);
+        QFETCH(QString, twice);
+        NoteTextEdit edit;
+        makePlainNoteEdit(&edit, 13, lineSpacing);
+        edit.setNote(note);
+        edit.show();
+        edit.setFocus();
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(position);
+        edit.setTextCursor(cursor);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QCOMPARE(edit.note(), once);
+        QCOMPARE(edit.textCursor().position(), position + 1);
+        QCOMPARE(edit.document()->blockCount(), int(once.count(u'\n')) + 1);
+        // The new line has the field's line spacing too.
+        for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next())
+            QCOMPARE(block.blockFormat().lineHeight(), qreal(lineSpacing));
+        // A second Return on the new, empty line starts one more.
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QCOMPARE(edit.note(), twice);
     }
 
     void anAddressWithoutAHostShowsAsWritten()
