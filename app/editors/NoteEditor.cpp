@@ -4,20 +4,35 @@
 #include "theme/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
+
+// The marks QTextDocument keeps for the start and the end of a frame. Given as text, each
+// starts a new paragraph, as a line break does.
+constexpr char16_t beginningOfFrame = 0xFDD0;
+constexpr char16_t endOfFrame = 0xFDD1;
 
 bool isCrLf(const QString& text, qsizetype i)
 {
     return text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
 }
 
-// The text the document holds for `note`: every line break one U+2029.
+// Whether the document, given `c` as text, starts a new paragraph there.
+bool breaksParagraph(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == beginningOfFrame
+        || c == endOfFrame;
+}
+
+// The text the document holds for `note`: every line break and frame mark one U+2029.
 QString shownForm(const QString& note)
 {
     QString shown;
@@ -26,7 +41,7 @@ QString shownForm(const QString& note)
         const QChar c = note.at(i);
         if (isCrLf(note, i))
             ++i;
-        shown.append(c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c);
+        shown.append(breaksParagraph(c) ? QChar(QChar::ParagraphSeparator) : c);
     }
     return shown;
 }
@@ -47,10 +62,24 @@ QString noteForm(QString shown)
     return shown;
 }
 
+// Puts `text` in place of note[from, to), two places that never fall inside a CR LF. A CR the
+// change leaves right before an LF would make the two line breaks the document shows one: that
+// CR becomes an LF.
+void replaceInNote(QString& note, qsizetype from, qsizetype to, const QString& text)
+{
+    note.replace(from, to - from, text);
+    for (const qsizetype seam : {from, from + text.size()})
+        if (seam > 0 && seam < note.size() && isCrLf(note, seam - 1))
+            note[seam - 1] = u'\n';
+}
+
 } // namespace
 
 NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent)
 {
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        m_changedFrom = m_changedFrom < 0 ? position : std::min<qsizetype>(m_changedFrom, position);
+    });
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!m_inserting)
             followDocument();
@@ -64,60 +93,90 @@ void NoteTextEdit::setNote(const QString& note)
     m_inserting = false;
     m_note = note;
     m_shown = document()->toRawText();
+    m_changedFrom = -1;
+}
+
+bool NoteTextEdit::noteMatchesDocument() const
+{
+    return shownForm(m_note) == m_shown;
 }
 
 void NoteTextEdit::matched(const QString& shown)
 {
     m_shown = shown;
-    // A lone CR next to a new line break reads as one CR LF: start again from the document.
-    if (shownForm(m_note) != m_shown)
+    m_changedFrom = -1;
+    // Should the document ever hold a note in a form not foreseen here, the note becomes what
+    // the document shows rather than drift from it.
+    if (!noteMatchesDocument())
         m_note = noteForm(m_shown);
 }
 
 void NoteTextEdit::followDocument()
 {
-    // The one changed stretch: everything before and after it is the same as last time.
     const QString shown = document()->toRawText();
-    if (shown == m_shown)
-        return;
-    if (shownForm(m_note) != m_shown) {
-        // A note with characters the document keeps in a form of its own (frame marks): once
-        // edited, it is what the document shows.
-        m_note = noteForm(shown);
-        m_shown = shown;
+    if (shown == m_shown || !noteMatchesDocument()) {
+        matched(shown);
         return;
     }
+    // The one changed stretch: everything before and after it is the same as last time. Within
+    // a run of equal characters (line breaks, say) the change sits where the document made it.
     const qsizetype shorter = std::min(shown.size(), m_shown.size());
+    const qsizetype headLimit = m_changedFrom < 0 ? shorter : std::min(shorter, m_changedFrom);
     qsizetype head = 0;
-    while (head < shorter && shown.at(head) == m_shown.at(head))
+    while (head < headLimit && shown.at(head) == m_shown.at(head))
         ++head;
     qsizetype tail = 0;
     while (tail < shorter - head && shown.at(shown.size() - 1 - tail) == m_shown.at(m_shown.size() - 1 - tail))
         ++tail;
     const qsizetype from = notePosition(m_note, head);
     const qsizetype to = notePosition(m_note, m_shown.size() - tail);
-    m_note.replace(from, to - from, noteForm(shown.mid(head, shown.size() - tail - head)));
+    replaceInNote(m_note, from, to, noteForm(shown.mid(head, shown.size() - tail - head)));
     matched(shown);
+}
+
+void NoteTextEdit::insertAsGiven(const QString& given, const std::function<void()>& insert)
+{
+    const QTextCursor before = textCursor();
+    const qsizetype start = before.selectionStart();
+    const qsizetype end = before.selectionEnd();
+    // A paste made by a key press comes here within the key press: it finishes first.
+    const bool outer = std::exchange(m_inserting, true);
+    insert();
+    m_inserting = outer;
+    const QString shown = document()->toRawText();
+    if (!given.isEmpty() && noteMatchesDocument()
+        && shown == m_shown.left(start) + shownForm(given) + m_shown.mid(end)) {
+        const qsizetype from = notePosition(m_note, start);
+        replaceInNote(m_note, from, notePosition(m_note, end), given);
+        matched(shown);
+        return;
+    }
+    followDocument();
+}
+
+void NoteTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && !isReadOnly()) {
+        // Return starts a new line with an LF. QTextEdit's own Return, on an empty line whose
+        // format is not the default one (every line here has its line spacing), only resets
+        // that format and starts no line.
+        insertAsGiven(QStringLiteral("\n"), [this] {
+            QTextCursor cursor = textCursor();
+            cursor.insertBlock();
+            setTextCursor(cursor);
+            ensureCursorVisible();
+        });
+        event->accept();
+        return;
+    }
+    // A typed character goes into the note as typed, a U+2029 included.
+    insertAsGiven(event->text(), [this, event] { QTextEdit::keyPressEvent(event); });
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source)
 {
     // Pasted or dropped text goes into the note as it came, its own line breaks included.
-    const QTextCursor before = textCursor();
-    const qsizetype start = before.selectionStart();
-    const qsizetype end = before.selectionEnd();
-    const QString inserted = source ? source->text() : QString();
-    m_inserting = true;
-    QTextEdit::insertFromMimeData(source);
-    m_inserting = false;
-    const QString shown = document()->toRawText();
-    if (!inserted.isEmpty() && shown == m_shown.left(start) + shownForm(inserted) + m_shown.mid(end)) {
-        const qsizetype from = notePosition(m_note, start);
-        m_note.replace(from, notePosition(m_note, end) - from, inserted);
-        matched(shown);
-        return;
-    }
-    followDocument();
+    insertAsGiven(source ? source->text() : QString(), [this, source] { QTextEdit::insertFromMimeData(source); });
 }
 
 const QString NoteEditor::placeholder = QStringLiteral("Why did this catch your eye?");

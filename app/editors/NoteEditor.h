@@ -5,11 +5,14 @@
 #include <QString>
 #include <QTextEdit>
 
+#include <functional>
+
 // A plain-text field that keeps the note's own characters. Its document turns every line break
-// (LF, CR LF, CR, U+2029) into a paragraph, and reading the document back as plain text would
-// also rewrite no-break spaces and U+2028; so the note is kept beside the document and each
-// edit is carried over into it. What the user never touched comes back exactly as it was set;
-// typed and pasted text comes back as typed or pasted, a line break made with Return as LF.
+// (LF, CR LF, CR, U+2029) and each of its own frame marks (U+FDD0, U+FDD1) into a paragraph,
+// and reading the document back as plain text would also rewrite no-break spaces and U+2028; so
+// the note is kept beside the document and each edit is carried over into it. What the user
+// never touched comes back exactly as it was set; typed and pasted text comes back as typed or
+// pasted, a line break made with Return as LF.
 class NoteTextEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -19,15 +22,22 @@ public:
     void setNote(const QString& note);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void followDocument();
+    // Lets `insert` change the document and, when it put in just `given` for the selection,
+    // puts `given` into the note as it is.
+    void insertAsGiven(const QString& given, const std::function<void()>& insert);
+    bool noteMatchesDocument() const;
     void matched(const QString& shown);
 
     QString m_note;
     // The document's text (paragraphs joined by U+2029) that m_note was last matched with.
     QString m_shown;
+    // The first place the document changed since then (-1: nowhere).
+    qsizetype m_changedFrom = -1;
     bool m_inserting = false;
 };
 
