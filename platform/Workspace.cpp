@@ -1,5 +1,6 @@
 #include "Workspace.h"
 
+#include "Launcher.h"
 #include "SimulatedDesktop.h"
 
 #include <QDesktopServices>
@@ -47,6 +48,15 @@ std::optional<RunningApplication> frontmostOf(const std::optional<QJsonObject>& 
             return application;
     }
     return std::nullopt;
+}
+
+// Opens a file or folder with the desktop's default program for it, without waiting.
+bool openWithDesktop(const QString& path)
+{
+    // An absolute path, so that it cannot be taken for an option.
+    return Launcher::standard()
+        .startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()})
+        .ok();
 }
 
 } // namespace
@@ -107,12 +117,14 @@ bool DesktopWorkspace::revealFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return openWithDesktop(info.absolutePath());
 }
 
 bool DesktopWorkspace::openAutomationSettings()
 {
-    return false;
+    if (m_path.isEmpty() || !QFileInfo(m_path).isFile())
+        return false;
+    return openWithDesktop(m_path);
 }
 
 void DesktopWorkspace::refresh()

@@ -30,9 +30,10 @@ public:
     // Brings the application with this bundle identifier to the front; false when none runs.
     virtual bool activateApplication(const QString& bundleID) = 0;
     virtual bool openURL(const QUrl& url) = 0;
-    // Shows the file in the desktop's file manager.
+    // Shows the file in the desktop's file manager; false when no window could be opened for it.
     virtual bool revealFile(const QString& path) = 0;
-    // Opens the settings pane where the user grants Automation access to browsers.
+    // Opens the settings pane where the user grants Automation access to browsers; false when
+    // it could not be opened.
     virtual bool openAutomationSettings() = 0;
 
 Q_SIGNALS:
@@ -45,6 +46,8 @@ Q_SIGNALS:
 // application runs. The activation signal is raised by refresh() when the frontmost
 // application has changed since the last look — refresh() runs by itself whenever the file is
 // replaced (as the script host and the tests write it) — and by activateApplication().
+// Folders and files are opened with the desktop's default program (`xdg-open`, found on PATH),
+// started detached; "opened" means that program started.
 class DesktopWorkspace : public Workspace {
     Q_OBJECT
 public:
@@ -59,8 +62,10 @@ public:
     // Writes the application as frontmost into the desktop file and announces it.
     bool activateApplication(const QString& bundleID) override;
     bool openURL(const QUrl& url) override;
+    // Opens the folder that holds the file (or, for a folder, the one that holds it).
     bool revealFile(const QString& path) override;
-    // This desktop has no Automation settings; answers false.
+    // A browser's Automation access is the "automation" entry of its desktop file: opens that
+    // file. False with no desktop file.
     bool openAutomationSettings() override;
 
     // Reads the file again and announces a new frontmost application.

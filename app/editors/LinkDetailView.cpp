@@ -2,6 +2,7 @@
 
 #include "EditorParts.h"
 #include "NoteEditor.h"
+#include "theme/AlertWidth.h"
 #include "theme/PlainButton.h"
 #include "theme/RoundedField.h"
 #include "theme/ErrorLine.h"
@@ -270,6 +271,7 @@ void LinkDetailView::confirmDelete()
     m_confirmation->setTextFormat(Qt::PlainText);
     m_confirmation->setText(QStringLiteral("Delete this link?"));
     m_confirmation->setInformativeText(QStringLiteral("This permanently removes the link and its note from Tuckery."));
+    AlertWidth::apply(m_confirmation);
     QPushButton* cancel = m_confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
     QPushButton* remove = m_confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);

@@ -1,6 +1,7 @@
 #include "LibraryControls.h"
 
 #include "icons/IconSet.h"
+#include "theme/AlertWidth.h"
 #include "theme/Shapes.h"
 #include "theme/Theme.h"
 
@@ -54,6 +55,7 @@ QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& mes
     const auto labels = box->findChildren<QLabel*>();
     for (QLabel* label : labels)
         label->setTextFormat(Qt::PlainText);
+    AlertWidth::apply(box);
     return box;
 }
 

@@ -29,8 +29,9 @@ QString linkCount(qsizetype count);
 
 } // namespace LibraryText
 
-// A window-modal alert with a title and a message, both shown as plain text, opened without
-// blocking. The buttons are added by the caller.
+// A window-modal alert with a title and a message, both shown as plain text, its message laid
+// out at the alerts' width (AlertWidth), opened without blocking. The buttons are added by the
+// caller.
 QMessageBox* openAlert(QWidget* parent, const QString& title, const QString& message);
 
 // A borderless button that is one symbol of the icon set in a palette colour; `help` is its

@@ -76,11 +76,17 @@ void AppModel::revealLibrary()
     if (m_file.path().isEmpty() || !m_environment.workspace)
         return;
     const QFileInfo file(m_file.path());
+    bool shown = false;
     if (file.exists()) {
-        m_environment.workspace->revealFile(file.filePath());
-        return;
+        shown = m_environment.workspace->revealFile(file.filePath());
+    } else {
+        // Before the first save there is no file yet: show the folder it will be written to.
+        QDir().mkpath(file.absolutePath());
+        shown = m_environment.workspace->revealFile(file.absolutePath());
     }
-    // Before the first save there is no file yet: show the folder it will be written to.
-    QDir().mkpath(file.absolutePath());
-    m_environment.workspace->revealFile(file.absolutePath());
+    // Without a program to show it, the user can still find the file by its path.
+    if (!shown) {
+        setError(QStringLiteral("Your library’s folder couldn’t be shown. The library file is “%1”.")
+                     .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    }
 }

@@ -3,6 +3,7 @@
 #include "AppUpdateSettingsView.h"
 #include "AppearancePicker.h"
 #include "CaptureSettings.h"
+#include "theme/AlertWidth.h"
 #include "theme/ErrorLine.h"
 #include "LibrarySettings.h"
 #include "OwnerUsageView.h"
@@ -241,6 +242,7 @@ void SettingsView::confirmArchiveAll(const QSet<QUuid>& ids)
     alert->setWindowTitle(archiveTitle(ids.size()));
     alert->setText(archiveTitle(ids.size()));
     alert->setInformativeText(archiveMessage());
+    AlertWidth::apply(alert);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("archiveCancelButton"));
     QPushButton* archive = alert->addButton(QStringLiteral("Archive all"), QMessageBox::AcceptRole);

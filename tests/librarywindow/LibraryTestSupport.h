@@ -12,9 +12,11 @@
 #include "librarywindow/LibraryView.h"
 
 #include "days/ReferenceTime.h"
+#include "theme/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QPointingDevice>
 #include <QWheelEvent>
@@ -73,6 +75,33 @@ inline SavedLink linkTitled(const AppModel& model, const QString& title)
             return link;
     }
     return {};
+}
+
+// While it lives, widgets are drawn in the application's own font (as the running application
+// sets it), not in the platform's default.
+class InterfaceFont {
+public:
+    InterfaceFont() : m_previous(QApplication::font()) { QApplication::setFont(Theme::font(13)); }
+    ~InterfaceFont() { QApplication::setFont(m_previous); }
+    InterfaceFont(const InterfaceFont&) = delete;
+    InterfaceFont& operator=(const InterfaceFont&) = delete;
+
+private:
+    QFont m_previous;
+};
+
+// How many lines an alert's message (its informative text) takes at the width it is shown, or
+// -1 when its label is not tall enough to show them all.
+inline int messageLines(const QMessageBox* alert)
+{
+    const auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label || !label->isVisible())
+        return 0;
+    const int needed = label->heightForWidth(label->width());
+    if (label->height() < needed)
+        return -1;
+    const QMargins margins = label->contentsMargins();
+    return qRound(qreal(needed - margins.top() - margins.bottom()) / QFontMetrics(label->font()).lineSpacing());
 }
 
 // The real library screen on the fixture's model, shown at a usual window size.

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void emptyingTheArchiveAsksFirstAndDeletesOnlyWhatIsStillArchived();
     void theErrorAlertWaitsForSheetsAndOffersAutomationSettings();
     void theErrorAlertShowsTheCurrentErrorAndClearsOnlyWhatItShowed();
+    void alertsReadInAtMostThreeLines_data();
+    void alertsReadInAtMostThreeLines();
     void footerStates();
     void footerUndoAndDismiss();
     void focusSearchAndReset();
@@ -606,6 +608,44 @@ void LibraryScreen::theErrorAlertShowsTheCurrentErrorAndClearsOnlyWhatItShowed()
     QCOMPARE(m_screen->view->alert()->informativeText(), QStringLiteral("Second failure."));
     m_screen->view->alert()->reject();
     QTRY_VERIFY(!m_model->error());
+}
+
+void LibraryScreen::alertsReadInAtMostThreeLines_data()
+{
+    QTest::addColumn<QString>("error"); // empty: the archive-emptying confirmation
+    QTest::newRow("the archive-emptying confirmation") << QString();
+    QTest::newRow("a failed write")
+        << QStringLiteral("Couldn’t write to your library. The file “library.json” couldn’t be saved: No space "
+                          "left on device.");
+    QTest::newRow("a library that failed to load")
+        << QStringLiteral("Your library couldn’t be opened. Restore a valid backup and restart Tuckery. "
+                          "Your original file is unchanged.");
+    QTest::newRow("a browser without Automation access")
+        << QStringLiteral("Allow Tuckery to read tabs from Google Chrome in System Settings → Privacy & "
+                          "Security → Automation, then try again.");
+    QTest::newRow("a library folder that couldn’t be shown")
+        << QStringLiteral("Your library’s folder couldn’t be shown. The library file is "
+                          "“/home/someone/.local/share/Tuckery/library.json”.");
+}
+
+void LibraryScreen::alertsReadInAtMostThreeLines()
+{
+    QFETCH(QString, error);
+    const InterfaceFont font;
+    if (error.isEmpty()) {
+        m_model->setFilter(QStringLiteral("Archive"));
+        QTest::mouseClick(m_screen->view->archiveHeader()->findChild<QWidget*>(QStringLiteral("emptyArchiveButton")),
+                          Qt::LeftButton);
+    } else {
+        m_model->setError(error);
+    }
+    QTRY_VERIFY(m_screen->view->alert() && m_screen->view->alert()->isVisible());
+    QMessageBox* alert = m_screen->view->alert();
+    const int lines = messageLines(alert);
+    QVERIFY2(lines >= 1 && lines <= 3, qPrintable(QStringLiteral("%1 lines in an alert %2 pixels wide")
+                                                       .arg(lines)
+                                                       .arg(alert->width())));
+    alert->reject();
 }
 
 void LibraryScreen::footerStates()

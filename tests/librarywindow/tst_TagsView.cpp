@@ -297,12 +297,14 @@ void TagsViewTest::renameModeMovesAndCancelKeepsTheTag()
 
 void TagsViewTest::removingAsksFirst()
 {
+    const InterfaceFont font;
     clickPart(*m_view, QStringLiteral("travel"), Part::remove);
     QMessageBox* alert = m_view->removeConfirmation();
     QVERIFY(alert && alert->isVisible());
     QCOMPARE(alert->text(), QStringLiteral("Remove #travel?"));
     QCOMPARE(alert->informativeText(),
              QStringLiteral("The links will stay in your library. Only this tag will be removed from 4 links."));
+    QVERIFY(messageLines(alert) >= 1 && messageLines(alert) <= 3);
     QCOMPARE(m_view->deletingTag()->name, QStringLiteral("travel"));
     alert->reject();
     QTRY_VERIFY(!m_view->removeConfirmation());

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void exportAndImportBackups();
     void importMergesCollectionsAndRefusesBadBackups();
     void showInFinderBeforeAndAfterTheFirstSave();
+    void showInFinderSaysWhereTheLibraryIsWhenItCannot_data();
+    void showInFinderSaysWhereTheLibraryIsWhenItCannot();
 };
 
 void ModelLibrary::addValidatesAndRefusesDuplicates_data()
@@ -676,6 +678,34 @@ void ModelLibrary::showInFinderBeforeAndAfterTheFirstSave()
     QTRY_VERIFY(QFileInfo::exists(fixture.libraryPath));
     model.revealLibrary();
     QCOMPARE(workspace->revealed, QStringList({folder, fixture.libraryPath}));
+}
+
+void ModelLibrary::showInFinderSaysWhereTheLibraryIsWhenItCannot_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("before the first save") << false;
+    QTest::newRow("once saved") << true;
+}
+
+void ModelLibrary::showInFinderSaysWhereTheLibraryIsWhenItCannot()
+{
+    QFETCH(bool, saved);
+    ModelFixture fixture;
+    if (saved)
+        fixture.saveLibrary(Library());
+    AppEnvironment environment = fixture.environment();
+    auto workspace = std::make_shared<RevealingWorkspace>(fixture.desktopPath);
+    workspace->shows = false;
+    environment.workspace = workspace;
+    fixture.model = std::make_unique<AppModel>(environment);
+    AppModel& model = *fixture.model;
+    QVERIFY(!model.error());
+
+    model.revealLibrary();
+    QCOMPARE(workspace->revealed.size(), 1);
+    QCOMPARE(model.error(), std::optional(QStringLiteral("Your library’s folder couldn’t be shown. The library "
+                                                         "file is “")
+                                          + fixture.libraryPath + QStringLiteral("”.")));
 }
 
 QTEST_MAIN(ModelLibrary)

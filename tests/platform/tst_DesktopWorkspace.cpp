@@ -21,6 +21,46 @@ static QJsonObject editorInFrontOfSafari()
                         TestDesktop::application("com.example.editor", "Editor", 600)}}};
 }
 
+// A folder of programs that stands in for PATH while it lives: programs written into it are the
+// only ones found by name.
+class ProgramFolder {
+public:
+    ProgramFolder() : m_previousPath(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(m_dir.path())); }
+    ~ProgramFolder() { qputenv("PATH", m_previousPath); }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    // An executable script named `name` with these lines after its "#!" line.
+    void add(const QString& name, const QByteArray& interpreter, const QByteArray& body) const
+    {
+        QFile script(m_dir.filePath(name));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!" + interpreter + "\n" + body);
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // An `xdg-open` that writes its arguments into `record`, one line each, and a line "end".
+    void addRecordingOpener(const QString& record) const
+    {
+        add(QStringLiteral("xdg-open"), "/bin/sh",
+            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + QFile::encodeName(record)
+                + "'; done\nprintf 'end\\n' >> '" + QFile::encodeName(record) + "'\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previousPath;
+};
+
+// The lines a recording `xdg-open` wrote so far.
+static QStringList recorded(const QString& record)
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 class TestDesktopWorkspace : public QObject {
     Q_OBJECT
 
@@ -148,6 +188,85 @@ private Q_SLOTS:
 
         desktop.write({{"windowServer", "broken"}});
         QVERIFY(!DesktopWindowServer(desktop.path()).onScreenWindows().has_value());
+    }
+
+    // Automation access is granted in the desktop file, so the settings open that file; a file
+    // shown in the file manager opens its folder. Both go to the desktop's default program as
+    // one argument each, however the path is spelled.
+    void opensWithTheDesktopsDefaultProgram_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("the Automation settings open the desktop file") << "automation";
+        QTest::newRow("a file shows its folder") << "file";
+        QTest::newRow("a folder shows the folder that holds it") << "folder";
+    }
+
+    void opensWithTheDesktopsDefaultProgram()
+    {
+        QFETCH(QString, request);
+        QTemporaryDir dir;
+        const QString place = dir.filePath(QStringLiteral("a folder; with $(spaces) & 'quotes'"));
+        QVERIFY(QDir().mkpath(place + QStringLiteral("/Tuckery")));
+        const QString desktop = place + QStringLiteral("/desktop.json");
+        QVERIFY(SimulatedDesktop::write(desktop, editorInFrontOfSafari()));
+        const QString library = place + QStringLiteral("/Tuckery/library.json");
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        ProgramFolder programs;
+        const QString record = dir.filePath(QStringLiteral("opened.txt"));
+        programs.addRecordingOpener(record);
+        DesktopWorkspace workspace(desktop);
+        QString expected;
+        if (request == QLatin1String("automation")) {
+            QVERIFY(workspace.openAutomationSettings());
+            expected = desktop;
+        } else if (request == QLatin1String("file")) {
+            QVERIFY(workspace.revealFile(library));
+            expected = place + QStringLiteral("/Tuckery");
+        } else {
+            QVERIFY(workspace.revealFile(place + QStringLiteral("/Tuckery")));
+            expected = place;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(record), (QStringList{expected, QStringLiteral("end")}), 30000);
+        // The desktop is only opened, never changed.
+        QCOMPARE(SimulatedDesktop::read(desktop), std::optional(editorInFrontOfSafari()));
+    }
+
+    // When nothing can open it, the caller hears so: no default program, one that cannot be
+    // started, or (for the Automation settings) no desktop file to open.
+    void saysSoWhenNothingOpens_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("withDesktop");
+        QTest::newRow("no xdg-open") << "none" << true;
+        QTest::newRow("an xdg-open that cannot start") << "broken" << true;
+        QTest::newRow("no desktop file") << "recording" << false;
+    }
+
+    void saysSoWhenNothingOpens()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, withDesktop);
+        QTemporaryDir dir;
+        const QString desktop = dir.filePath(QStringLiteral("desktop.json"));
+        if (withDesktop)
+            QVERIFY(SimulatedDesktop::write(desktop, editorInFrontOfSafari()));
+        ProgramFolder programs;
+        const QString record = dir.filePath(QStringLiteral("opened.txt"));
+        if (opener == QLatin1String("broken"))
+            programs.add(QStringLiteral("xdg-open"), "/nonexistent/interpreter", "");
+        else if (opener == QLatin1String("recording"))
+            programs.addRecordingOpener(record);
+
+        DesktopWorkspace workspace(desktop);
+        QVERIFY(!workspace.openAutomationSettings());
+        if (withDesktop)
+            QVERIFY(!workspace.revealFile(desktop));
+        qunsetenv("TUCKERY_DESKTOP");
+        QVERIFY(!DesktopWorkspace().openAutomationSettings());
+        QVERIFY(recorded(record).isEmpty());
     }
 
     void findsTheScriptHost()

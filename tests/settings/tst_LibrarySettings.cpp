@@ -204,6 +204,16 @@ void LibrarySettingsTest::showInFinder()
     QCOMPARE(reveal->text(), QStringLiteral("Show in Finder"));
     reveal->click();
     QCOMPARE(workspace->revealed, QStringList{fixture.libraryPath});
+    auto* line = screen.view->findChild<ErrorLine*>(QStringLiteral("settingsErrorLabel"));
+    QVERIFY(!line->isVisibleTo(screen.view));
+
+    // Nothing could show the folder: the screen says so, and where the file is.
+    workspace->shows = false;
+    reveal->click();
+    QCOMPARE(workspace->revealed.size(), 2);
+    QTRY_VERIFY(line->isVisibleTo(screen.view));
+    QCOMPARE(line->text(), QStringLiteral("Your library’s folder couldn’t be shown. The library file is “")
+                               + fixture.libraryPath + QStringLiteral("”."));
 }
 
 QTEST_MAIN(LibrarySettingsTest)

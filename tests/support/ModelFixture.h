@@ -27,16 +27,17 @@
 #include <memory>
 
 // The simulated desktop's workspace, noting the files and folders it is asked to show and
-// showing none.
+// showing none; it answers that it showed them unless `shows` is false.
 class RevealingWorkspace : public DesktopWorkspace {
 public:
     using DesktopWorkspace::DesktopWorkspace;
     bool revealFile(const QString& path) override
     {
         revealed.append(path);
-        return true;
+        return shows;
     }
     QStringList revealed;
+    bool shows = true;
 };
 
 class ModelFixture {
