@@ -217,6 +217,19 @@ void BM_Save(benchmark::State& state)
 }
 BENCHMARK(BM_Save)->Apply(sizes);
 
+// The library after one link was put in at the front, told as the file of `library` and the
+// change: the last link goes, the others are copied from the file.
+SplicedLibrary oneLinkPutInFront(const Library& library)
+{
+    SplicedLibrary next;
+    next.collections = library.collections;
+    next.fresh = {LibraryGenerator(77).nextLink()};
+    next.order.push_back(-1);
+    for (qint64 i = 0; i < qint64(library.links().size()) - 1; ++i)
+        next.order.push_back(i);
+    return next;
+}
+
 // The library writer's save after one link was put in at the front: the other links are copied
 // out of the file the last save wrote.
 void BM_SaveOverEarlierFile(benchmark::State& state)
@@ -228,12 +241,7 @@ void BM_SaveOverEarlierFile(benchmark::State& state)
         state.SkipWithError("the first save failed");
         return;
     }
-    SplicedLibrary next;
-    next.collections = f.library.collections;
-    next.fresh = {LibraryGenerator(77).nextLink()};
-    next.order.push_back(-1);
-    for (qint64 i = 0; i < qint64(stored->links.size()) - 1; ++i)
-        next.order.push_back(i);
+    const SplicedLibrary next = oneLinkPutInFront(f.library);
     for (auto _ : state) {
         std::optional<StoredLibrary> written;
         const auto saved = libraryFile.save(*stored, next, &written);
@@ -259,12 +267,7 @@ void BM_FirstSaveOverALoadedFile(benchmark::State& state)
         state.SkipWithError("the first save failed");
         return;
     }
-    SplicedLibrary next;
-    next.collections = f.library.collections;
-    next.fresh = {LibraryGenerator(77).nextLink()};
-    next.order.push_back(-1);
-    for (qint64 i = 0; i < qint64(f.library.links().size()) - 1; ++i)
-        next.order.push_back(i);
+    const SplicedLibrary next = oneLinkPutInFront(f.library);
     for (auto _ : state) {
         state.PauseTiming();
         // Each save starts from the file as the last load told it, as the writer's first does.
