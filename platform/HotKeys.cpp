@@ -157,6 +157,8 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const quint8 type = event->response_type & ~0x80;
+        if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT)
+            return isRootGrabFocusEvent(*reinterpret_cast<xcb_focus_in_event_t*>(event));
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -175,6 +177,23 @@ struct HotKeys::X11Grabs : public QAbstractNativeEventFilter {
             }
         }
         return false;
+    }
+
+    // A press of a combination grabbed on the root window (one of these, or another program's)
+    // grabs the keyboard until the key is released, without moving the keyboard focus. The X
+    // server still reports the start and the end of that grab as focus events on the focused
+    // window: a FocusOut of mode Grab, then a FocusIn of mode Ungrab, with the root as their
+    // ancestor. Qt would take them for the window losing the keyboard and getting it back: a
+    // press held for a moment would make the application inactive, and the FocusIn at its end,
+    // arriving after a panel that the press opened has been activated, would make the window
+    // that had the keyboard before the press active again; the tab-search panel, which hides
+    // when it stops being active, would vanish as it opens. They are kept from Qt. A grab on a
+    // window that is not an ancestor of the focus (Qt's own pop-up menus) still reaches it.
+    static bool isRootGrabFocusEvent(const xcb_focus_in_event_t& focus)
+    {
+        const bool grabbing = focus.mode == XCB_NOTIFY_MODE_GRAB || focus.mode == XCB_NOTIFY_MODE_UNGRAB;
+        const bool fromAncestor = focus.detail == XCB_NOTIFY_DETAIL_ANCESTOR || focus.detail == XCB_NOTIFY_DETAIL_VIRTUAL;
+        return grabbing && fromAncestor;
     }
 
     // Delivered from the event loop, not from inside the native event filter.

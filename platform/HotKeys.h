@@ -32,9 +32,11 @@ struct HotKeyEvent {
 // a Carbon modifier mask, registered under a hot-key id, and the handlers that presses reach.
 //
 // On X11 each combination is grabbed on the root window, so a press in any application reaches
-// this process; a combination that another client holds is refused. Elsewhere presses arrive
-// only in-process: through press(), and, once watchApplicationKeys() is on, from the key
-// presses this application receives.
+// this process; a combination that another client holds is refused. The keyboard grab that a
+// press of a root-window combination makes does not change which window is active: the focus
+// events the X server reports for it are kept from Qt. Elsewhere presses arrive only
+// in-process: through press(), and, once watchApplicationKeys() is on, from the key presses this
+// application receives.
 class HotKeys : public QObject {
     Q_OBJECT
 public:
