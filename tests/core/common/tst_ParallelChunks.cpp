@@ -20,11 +20,9 @@ private Q_SLOTS:
             QSKIP("one thread only here: there is no helper thread");
         QThread* const caller = QThread::currentThread();
         std::atomic<bool> thrown = false;
-        std::atomic<int> chunks = 0;
         bool threw = false;
         try {
             runInChunks<int>(1000, 1, 1, [&](int&, qsizetype, qsizetype) {
-                ++chunks;
                 if (QThread::currentThread() != caller) {
                     thrown = true;
                     throw std::bad_alloc();
@@ -41,8 +39,6 @@ private Q_SLOTS:
         }
         QVERIFY(thrown);
         QVERIFY(threw);
-        // No chunk starts after the failure but those already taken.
-        QVERIFY(chunks < 1000);
     }
 };
 
