@@ -1,7 +1,7 @@
 // Renders the library window in both appearances to build/gallery/ (or TUCKERY_GALLERY_DIR): the
 // library screen new and empty, grouped by day, searching, with open swipe strips and its footer
-// states, the "#" drop-down, and the tags screen, all on the real model with a realistic
-// library. A few pixels of each rendering are checked against the palette.
+// states, the "#" drop-down, the tags screen and the window's alerts, all on the real model with
+// a realistic library. A few pixels of each rendering are checked against the palette.
 #include "LibraryTestSupport.h"
 
 #include "Gallery.h"
@@ -9,6 +9,7 @@
 #include "icons/SiteIconLoader.h"
 #include "librarywindow/AppRootView.h"
 #include "librarywindow/LibraryFooter.h"
+#include "librarywindow/LibraryNotices.h"
 #include "librarywindow/TagsView.h"
 #include "theme/Palette.h"
 #include "theme/Screenshot.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -120,6 +122,8 @@ private Q_SLOTS:
     void footerStates();
     void tagsScreens_data();
     void tagsScreens();
+    void alerts_data();
+    void alerts();
 
 private:
     QString path(const QString& name, AppAppearance appearance) const
@@ -259,6 +263,57 @@ void LibraryGallery::tagsScreens()
             view.setDraft(QStringLiteral("trips"));
         }
         QVERIFY(Screenshot::save(&view, appearance, path(name, appearance)));
+    }
+}
+
+void LibraryGallery::alerts_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : QStringList{"alert-error", "alert-empty-archive", "alert-remove-tag"})
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// The alerts as they open over the window: an error, the archive-emptying and the tag-removal
+// confirmations, each message at the alerts' width.
+void LibraryGallery::alerts()
+{
+    QFETCH(QString, name);
+    for (AppAppearance appearance : AppAppearance::allCases()) {
+        ModelFixture fixture;
+        Library library = realisticLibrary();
+        fixture.saveLibrary(library);
+        AppModel& model = fixture.start();
+        model.setShowingOnboarding(false);
+        QMessageBox* alert = nullptr;
+        std::unique_ptr<QWidget> host;
+        if (name == u"alert-remove-tag") {
+            auto* tags = new TagsView(model);
+            host.reset(tags);
+            tags->resize(744, 760);
+            tags->show();
+            tags->askRemove(tags->shownTags().at(0));
+            alert = tags->removeConfirmation();
+        } else {
+            auto* root = new AppRootView(model);
+            host.reset(root);
+            root->resize(820, 900);
+            root->show();
+            if (name == u"alert-error") {
+                model.setError(QStringLiteral("Your library’s folder couldn’t be shown. The library file is "
+                                              "“/home/someone/.local/share/Tuckery/library.json”."));
+            } else {
+                model.setFilter(QStringLiteral("Archive"));
+                QTest::mouseClick(root->libraryView()->archiveHeader()->findChild<QWidget*>(
+                                      QStringLiteral("emptyArchiveButton")),
+                                  Qt::LeftButton);
+            }
+            QTRY_VERIFY(root->libraryView()->alert());
+            alert = root->libraryView()->alert();
+        }
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+        QVERIFY(Screenshot::save(alert, appearance, path(name, appearance)));
+        alert->reject();
     }
 }
 
