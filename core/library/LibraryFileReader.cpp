@@ -576,7 +576,9 @@ bool scannerRuns()
 // Where two links meet as this program writes them: the end of one, a comma, and the start of
 // the next on a line of its own, indented by four blanks. In a document the scanner takes, a
 // line break is never inside a text, so this is always a "}" and a "{" outside texts, of two
-// neighbouring objects in a list.
+// neighbouring objects in a list: most often two links, but not always (a member this version
+// does not know can hold such a list), so it is used to count links and cut runs, never to tell
+// where a link lies.
 constexpr std::string_view kLinkBreak = "},\n    {";
 // How far from a break its "{" stands.
 constexpr std::size_t kBreakToLink = kLinkBreak.size() - 1;
@@ -628,13 +630,6 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// Reads a document laid out as this program writes it without an outline of the whole: its
-// links are cut at the breaks between them into runs of about kRunBytes, which threads read
-// side by side, each as a list of its own; the document without the runs (its head and tail,
-// with the first and the last link) is read as a document of its own, which finds where its
-// links list is and checks everything but the runs. Nothing when the document is laid out in
-// another way, or anything in it is not as a valid library has it: the caller then reads it in
-// another way.
 // Where a link read from `text` (its "{" up to the next token) lies, `offset` being where text
 // starts in the document.
 LinkSpan spanOf(std::string_view text, std::size_t offset)
@@ -642,6 +637,13 @@ LinkSpan spanOf(std::string_view text, std::size_t offset)
     return LinkSpan{offset, offset + text.rfind('}') + 1};
 }
 
+// Reads a document laid out as this program writes it without an outline of the whole: its
+// links are cut at the breaks between them into runs of about kRunBytes, which threads read
+// side by side, each as a list of its own; the document without the runs (its head and tail,
+// with the first and the last link) is read as a document of its own, which finds where its
+// links list is and checks everything but the runs. Nothing when the document is laid out in
+// another way, or anything in it is not as a valid library has it: the caller then reads it in
+// another way.
 std::optional<Library> readInRuns(const char* data, std::size_t size, std::vector<LinkSpan>* spans)
 {
     const std::string_view document(data, size);
