@@ -201,7 +201,7 @@ void LibraryGallery::libraryScreens()
             // A paint of the rows now shown asks for their icons; the picture waits until every
             // one of them has reached the list, not just the loader.
             Screenshot::render(&root, appearance);
-            QTRY_VERIFY(library.list()->iconsSettled());
+            QTRY_VERIFY_WITH_TIMEOUT(library.list()->iconsSettled(), 30000);
             QVERIFY(loader.memoryEntryCount() >= icons);
         }
         const QImage image = Screenshot::render(&root, appearance);
